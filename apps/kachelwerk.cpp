@@ -1,0 +1,2 @@
+// Placeholder until the SDL backend is built.
+int main() { return 0; }

@@ -1,0 +1,159 @@
+// kachelwerk-sim: the engine on the headless backend, driven by a script.
+//
+//   kachelwerk-sim [--data DIR] [--clock MS] [SCRIPT]
+//
+// DIR is the program folder (default: the folder of this executable); the
+// clock reads MS when start-up begins and moves only as the script says.
+// SCRIPT is read from standard input when absent or "-".
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "frame/config.h"
+#include "frame/frame_loop.h"
+#include "frame/game.h"
+#include "frame/start_up.h"
+#include "path/wave.h"
+#include "platform/bmp.h"
+#include "platform/headless/headless_backend.h"
+#include "sim_json.h"
+#include "sim_script.h"
+
+using namespace kw;
+
+namespace {
+
+std::string executable_folder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: kachelwerk-sim [--data DIR] [--clock MS] [SCRIPT]\n");
+    return 2;
+}
+
+void print_line(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Runs the script against a started game; answers the exit status.
+int run_script(std::istream& in, HeadlessBackend& backend, Game& game) {
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        SimCommand c;
+        std::string error;
+        if (!parse_sim_line(line, c, error)) {
+            std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
+            return 2;
+        }
+        switch (c.kind) {
+            case SimCommand::skip: break;
+            case SimCommand::mouse:
+                backend.mouse.x = std::max(0, std::min(c.a, screen_width - 1));
+                backend.mouse.y = std::max(0, std::min(c.b, screen_height - 1));
+                break;
+            case SimCommand::hold:
+            case SimCommand::release: {
+                const bool down = c.kind == SimCommand::hold;
+                if (c.word == "left") backend.mouse.left = down;
+                else if (c.word == "right") backend.mouse.right = down;
+                else if (c.word == "enter") backend.keys.down[key_enter] = down;
+                else backend.keys.down[key_escape] = down;
+                break;
+            }
+            case SimCommand::focus: backend.focus = c.word == "on"; break;
+            case SimCommand::frames:
+                for (int32_t i = 0; i < c.a; ++i) {
+                    backend.clock += static_cast<uint32_t>(c.b);
+                    try {
+                        run_frame(game);
+                    } catch (const ProgramEnded& end) {
+                        if (end.status == 0)
+                            print_line("{\"event\":\"shut_down\",\"frame\":" + std::to_string(game.clock.frames_run) +
+                                       "}");
+                        return end.status == 0 ? 0 : 1;
+                    }
+                }
+                break;
+            case SimCommand::dump: print_line(dump_json(game)); break;
+            case SimCommand::info: print_line(info_json(game)); break;
+            case SimCommand::grid: print_line(grid_json(game)); break;
+            case SimCommand::path: {
+                const MapGrid& m = game.map_grid;
+                if (c.a < 0 || c.a > m.width || c.c < 0 || c.c > m.width || c.b < 0 || c.b > m.height || c.d < 0 ||
+                    c.d > m.height) {
+                    std::fprintf(stderr, "kachelwerk-sim: line %ld: path coordinates outside the grid\n", number);
+                    return 2;
+                }
+                int32_t r = next_path_step(game.map_grid, game.path, c.a, c.b, c.c, c.d);
+                print_line(path_json(game, r));
+                break;
+            }
+            case SimCommand::shot:
+                if (!write_bmp24(game.platform.back_buffer(), c.word))
+                    std::fprintf(stderr, "kachelwerk-sim: line %ld: could not write %s\n", number, c.word.c_str());
+                break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data = executable_folder();
+    std::string script = "-";
+    uint32_t clock = 0;
+    bool have_script = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (a == "--clock" && i + 1 < argc) {
+            char* end = nullptr;
+            unsigned long long v = std::strtoull(argv[++i], &end, 10);
+            if (*end != '\0' || v > UINT32_MAX) return usage();
+            clock = static_cast<uint32_t>(v);
+        } else if (!have_script && (a == "-" || a.rfind("--", 0) != 0)) {
+            script = a;
+            have_script = true;
+        } else {
+            return usage();
+        }
+    }
+
+    HeadlessBackend backend;
+    backend.clock = clock;
+    backend.on_message = [](const MessageRecord& m) {
+        print_line("{\"event\":\"message_box\",\"title\":" + json_string(m.title) + ",\"text\":" +
+                   json_string(m.text) + ",\"icon\":\"" + (m.icon == MessageIcon::warning ? "warning" : "none") +
+                   "\"}");
+    };
+    Platform platform(backend, data);
+    Game game(platform);
+    try {
+        start_up(game);
+    } catch (const ProgramEnded& end) {
+        return end.status == 0 ? 0 : 1;
+    }
+
+    if (script == "-") return run_script(std::cin, backend, game);
+    std::ifstream in(script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kachelwerk-sim: cannot read %s\n", script.c_str());
+        return 2;
+    }
+    return run_script(in, backend, game);
+}

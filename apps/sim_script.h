@@ -1,0 +1,17 @@
+// The headless runner's script language: one command a line.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kw {
+
+struct SimCommand {
+    enum Kind { skip, mouse, hold, release, focus, frames, dump, info, grid, path, shot } kind = skip;
+    int32_t a = 0, b = 0, c = 0, d = 0;  // numbers of the command
+    std::string word;                    // button name, on/off, or file name
+};
+
+// Reads one line; false with a reason when the line is not a command.
+bool parse_sim_line(const std::string& line, SimCommand& command, std::string& error);
+
+}  // namespace kw

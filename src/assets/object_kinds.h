@@ -1,0 +1,50 @@
+// Object kinds, their animations and build options ("Objekte\Data.dat").
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace kw {
+
+struct Game;
+
+struct AnimEntry {
+    int32_t first_sprite = 0;
+    int32_t time_per_frame = 0;
+    int32_t last_frame = 0;
+};
+
+inline constexpr int32_t flag_wait_set = 1;
+inline constexpr int32_t flag_walk_set = 8;
+inline constexpr int32_t no_kind = -1;  // end marker of an option run; no chosen kind
+
+struct ObjectType {
+    std::string name;    // Windows-1252
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string folder;  // "Objekte\" + folder line, ends with a backslash
+    int32_t minimap_colour = 0;
+    int32_t thumb_sprite = 0;
+    float speed = 0.0f;  // pixels per millisecond; 0: a building
+    int32_t build_options = 0;  // index of the first entry of its run in build_option_list
+    int32_t flags = 0;
+    std::array<AnimEntry, 40> anims{};
+};
+
+struct BuildOption {
+    int32_t kind = no_kind;  // kind index, or the end marker -1
+    int32_t build_time = 0;  // seconds
+};
+
+struct KindList {
+    std::deque<ObjectType> object_kinds;        // records never move
+    std::deque<BuildOption> build_option_list;  // one run per kind, each ended by -1
+    int32_t next_sprite_slot = 12;
+};
+
+// Reads the kinds file; ends the program with the file message when it cannot
+// be read or is not a kinds file.
+void load_object_kinds(Game& game);
+
+}  // namespace kw

@@ -1,0 +1,49 @@
+#include "frame/frame_loop.h"
+
+#include "frame/config.h"
+#include "frame/game.h"
+#include "frame/numbers.h"
+#include "frame/start_up.h"
+
+namespace kw {
+
+int32_t measure_frame_time(int32_t& last_frame_clock, int32_t t) {
+    int32_t frame_time = ms_diff(t, last_frame_clock);
+    last_frame_clock = t;
+    return frame_time == 0 ? 1 : frame_time;
+}
+
+void take_screenshot(Game& game) {
+    Platform& p = game.platform;
+    // A slot past every picture of the data: nothing else uses it.
+    const SpriteSlot slot = game.kinds.next_sprite_slot;
+    p.grab_screen(slot, 0, 0, screen_width, screen_height);
+    p.save_sprite_bmp(slot, screenshot_file);  // silently skipped when it cannot be written
+    p.free_sprite(slot);
+}
+
+void run_frame(Game& game) {
+    Platform& p = game.platform;
+    p.poll_mouse();
+    p.poll_keyboard();
+    game.clock.frame_time = measure_frame_time(game.clock.last_frame_clock, p.now_ms());
+
+    draw_map(game);
+    object_pass(game);
+    draw_status_panel(game);
+    draw_build_menu(game);
+    draw_cursor(game);
+    scroll_camera(game);
+    run_mouse_commands(game);
+
+    if (p.key_down(key_enter)) take_screenshot(game);
+    p.flip_buffers();
+    ++game.clock.frames_run;
+    if (p.key_down(key_escape)) shut_down(game);
+}
+
+void run_frame_loop(Game& game) {
+    for (;;) run_frame(game);
+}
+
+}  // namespace kw

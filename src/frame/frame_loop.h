@@ -1,0 +1,17 @@
+// The frame loop.
+#pragma once
+#include <cstdint>
+
+namespace kw {
+
+struct Game;
+
+// Measures the frame time from the clock reading t (never 0, 32-bit wrap).
+int32_t measure_frame_time(int32_t& last_frame_clock, int32_t t);
+// One frame: input, timing, map, objects, panel, menu, cursor, scrolling,
+// commands, screenshot, flip, Escape test.
+void run_frame(Game& game);
+[[noreturn]] void run_frame_loop(Game& game);
+void take_screenshot(Game& game);
+
+}  // namespace kw

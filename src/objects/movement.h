@@ -1,0 +1,14 @@
+// The route and step rules of the object pass.
+#pragma once
+
+namespace kw {
+
+struct Game;
+struct WorldObject;
+
+// Anim 8..11 becomes 1..4; other values stay.
+int walk_to_wait(int anim);
+void route_rule(Game& game, WorldObject& object);
+void step_rule(Game& game, WorldObject& object);
+
+}  // namespace kw

@@ -1,0 +1,78 @@
+// Object records, the object list in drawing order, and the object pass.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace kw {
+
+struct Game;
+
+// One ToBuild entry: a kind, or one of the two markers. "None" (-1) is what an
+// order that was cleared or a new record holds; "empty" (0) is a slot that was
+// never filled or that the queue advance left behind.
+struct BuildEntry {
+    int32_t code = 0;  // -1 none, 0 empty, k + 1 for kind k
+    static constexpr BuildEntry none() { return {-1}; }
+    static constexpr BuildEntry empty() { return {0}; }
+    static constexpr BuildEntry of(int32_t kind) { return {kind + 1}; }
+    constexpr bool holds_kind() const { return code > 0; }
+    constexpr bool is_none() const { return code == -1; }
+    constexpr int32_t kind() const { return code - 1; }
+    friend constexpr bool operator==(BuildEntry a, BuildEntry b) { return a.code == b.code; }
+};
+
+inline constexpr int32_t build_queue_length = 12;
+
+enum ObjectState : int32_t { state_idle = 0, state_travelling = 1, state_building = 2 };
+
+// One unit or building: forty 32-bit fields.
+struct WorldObject {
+    int32_t Kind;  // index into object_kinds
+    int32_t State;
+    BuildEntry ToBuild[build_queue_length];
+    int32_t BuildStart;
+    int32_t BuildTime[build_queue_length];
+    int32_t Anim;
+    int32_t Frame;
+    int32_t FrameStart;
+    int32_t TileX;
+    int32_t TileY;
+    float OffsetX;
+    float OffsetY;
+    int32_t StepDir;
+    int32_t TargetX;
+    int32_t TargetY;
+    int32_t StepX;
+    int32_t StepY;
+    int32_t Stepping;
+};
+static_assert(sizeof(WorldObject) == 40 * 4);
+
+// A list node; the record inside never moves once created.
+struct ObjectNode {
+    WorldObject object{};
+    ObjectNode* prev = nullptr;
+    ObjectNode* next = nullptr;
+    int32_t id = 0;  // creation index from 0
+};
+
+struct ObjectList {
+    std::deque<ObjectNode> store;  // creation order; stable addresses
+    ObjectNode* head = nullptr;
+    ObjectNode* tail = nullptr;
+    size_t size() const { return store.size(); }
+};
+
+// Appends a zero record of the kind at the tail; returns it so the caller can
+// set the starting values.
+WorldObject& create_object(Game& game, int32_t kind);
+// The three start-up objects; the first becomes the selected one.
+void create_start_objects(Game& game);
+// Creation index of a record of the list.
+int32_t object_id(const ObjectList& list, const WorldObject* object);
+bool is_mobile(const Game& game, const WorldObject& object);
+// Visits every object in list order: its rule, then drawing and selection.
+void object_pass(Game& game);
+
+}  // namespace kw

@@ -1,0 +1,189 @@
+// The platform layer: everything the game core asks of the machine.
+//
+// One implementation of sprites, drawing, text and files is shared by every
+// backend, so a headless frame draws exactly the pixels a real one does. Only
+// what differs between a real screen and a test (opening and presenting the
+// screen, input, the clock, message boxes, focus, display DPI, process
+// priority) sits behind the Backend interface.
+#pragma once
+#include <array>
+#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/surface.h"
+
+namespace kw {
+
+using SpriteSlot = int32_t;
+// begin_drawing target meaning the back buffer rather than a sprite.
+inline constexpr SpriteSlot screen_target = -1;
+
+enum class MessageIcon { none, warning };
+enum class DrawingMode { filled, outline, transparent_text, opaque_text };
+
+struct MouseSnapshot {
+    int32_t x = 0, y = 0;   // back-buffer pixels
+    bool left = false;      // button 1
+    bool right = false;     // button 2
+};
+
+struct KeyboardSnapshot {
+    std::array<bool, 256> down{};  // by scan code
+};
+
+// Ending the program: thrown by Backend::end_program in backends that must
+// keep the process alive (tests, the headless runner).
+struct ProgramEnded {
+    int status;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool init_screen_system() = 0;
+    virtual bool init_mouse() = 0;
+    virtual bool init_keyboard() = 0;
+    virtual bool open_screen(int32_t width, int32_t height, int32_t depth, const std::string& title) = 0;
+    virtual bool open_window(int32_t number, int32_t x, int32_t y, int32_t inner_width, int32_t inner_height,
+                             const std::string& title) = 0;
+    virtual bool open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      bool stretch) = 0;
+    virtual void close_screen() = 0;
+    // Shows the finished back buffer.
+    virtual void present(const Surface& back_buffer) = 0;
+    virtual bool screen_active() = 0;
+    virtual MouseSnapshot poll_mouse(int32_t screen_w, int32_t screen_h) = 0;
+    virtual KeyboardSnapshot poll_keyboard() = 0;
+    virtual uint32_t now_ms() = 0;
+    // Modal box; text uses "\r" as line break and is Windows-1252.
+    virtual void message_box(const std::string& title, const std::string& text, MessageIcon icon) = 0;
+    // Vertical dots per inch of the display (96 when unknown).
+    virtual int32_t display_dpi() = 0;
+    // Process priority and timer resolution; failures are ignored.
+    virtual void raise_priority() {}
+    virtual uint32_t timer_min_period() { return 1; }
+    virtual void begin_timer_period(uint32_t) {}
+    virtual void end_timer_period(uint32_t) {}
+    // Ends the program with an exit status; never returns.
+    [[noreturn]] virtual void end_program(int status) = 0;
+};
+
+class Platform {
+public:
+    // root: the program folder that data paths are relative to.
+    Platform(Backend& backend, std::string root);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    Backend& backend() { return backend_; }
+    FileSystem& files() { return files_; }
+
+    // --- screen
+    bool init_screen_system() { return backend_.init_screen_system(); }
+    bool open_screen(int32_t w, int32_t h, int32_t depth, const std::string& title);
+    bool open_window(int32_t number, int32_t x, int32_t y, int32_t w, int32_t h, const std::string& title) {
+        return backend_.open_window(number, x, y, w, h, title);
+    }
+    bool open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_t w, int32_t h, bool stretch);
+    void close_screen() { backend_.close_screen(); }
+    void clear_screen(int32_t colour);
+    void flip_buffers() { backend_.present(screen_); }
+    bool screen_active() { return backend_.screen_active(); }
+    Surface& back_buffer() { return screen_; }
+    const Surface& back_buffer() const { return screen_; }
+
+    // --- sprites
+    void set_colour_key(int32_t r, int32_t g, int32_t b);
+    bool load_sprite(SpriteSlot slot, const std::string& path);
+    void create_sprite(SpriteSlot slot, int32_t w, int32_t h);
+    void free_sprite(SpriteSlot slot);
+    void copy_sprite(SpriteSlot source, SpriteSlot destination);
+    int32_t sprite_width(SpriteSlot slot) const;
+    int32_t sprite_height(SpriteSlot slot) const;
+    void clip_sprite(SpriteSlot slot, int32_t left, int32_t top, int32_t w, int32_t h);
+    void draw_sprite(SpriteSlot slot, int32_t x, int32_t y);
+    void draw_sprite_keyed(SpriteSlot slot, int32_t x, int32_t y);
+    // Copies a rectangle of the back buffer into a new sprite in slot.
+    void grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h);
+    // Writes the sprite as an uncompressed 24-bit BMP; answers success.
+    bool save_sprite_bmp(SpriteSlot slot, const std::string& path);
+    Surface* sprite(SpriteSlot slot);
+    const Surface* sprite(SpriteSlot slot) const;
+
+    // --- drawing onto the back buffer or a sprite
+    void begin_drawing(SpriteSlot target);
+    void end_drawing();
+    void draw_box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour);
+    void draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
+    void draw_ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t colour);
+    void set_pen_colour(int32_t colour);
+    void set_text_position(int32_t x, int32_t y);
+    void draw_text(const std::string& text);  // Windows-1252
+    void set_drawing_mode(DrawingMode mode);
+    void use_font(int32_t number);
+    // Stored colour as 0x00BBGGRR; the key colour for a point outside the picture.
+    int32_t read_pixel(int32_t x, int32_t y);
+
+    // --- fonts
+    bool load_font(int32_t number, const std::string& face, int32_t points);
+
+    // --- input
+    bool init_mouse() { return backend_.init_mouse(); }
+    bool init_keyboard() { return backend_.init_keyboard(); }
+    void poll_mouse() { mouse_ = backend_.poll_mouse(screen_w_, screen_h_); }
+    void poll_keyboard() { keys_ = backend_.poll_keyboard(); }
+    int32_t mouse_x() const { return mouse_.x; }
+    int32_t mouse_y() const { return mouse_.y; }
+    bool mouse_button(int32_t n) const { return n == 1 ? mouse_.left : n == 2 ? mouse_.right : false; }
+    bool key_down(int32_t code) const { return code >= 0 && code < 256 && keys_.down[static_cast<size_t>(code)]; }
+
+    // --- files
+    std::optional<FileReader> open_file_read(const std::string& path) { return files_.open_file_read(path); }
+    std::vector<std::string> list_directory(const std::string& folder, const std::string& pattern) {
+        return files_.list_directory(folder, pattern);
+    }
+
+    // --- system
+    void message_box(const std::string& title, const std::string& text, MessageIcon icon) {
+        backend_.message_box(title, text, icon);
+    }
+    int32_t now_ms() { return static_cast<int32_t>(backend_.now_ms()); }
+    [[noreturn]] void end_program(int status) {
+        backend_.end_program(status);
+        std::abort();  // a backend that returns here is broken
+    }
+
+    struct Font;  // a loaded face at a size (text.cpp)
+
+private:
+    Surface* target_surface();
+
+    Backend& backend_;
+    FileSystem files_;
+    Surface screen_;
+    int32_t screen_w_ = 0, screen_h_ = 0;
+    std::vector<std::unique_ptr<Surface>> sprites_;
+    uint32_t key_ = 0xFF00FFu;  // XRGB
+    MouseSnapshot mouse_;
+    KeyboardSnapshot keys_;
+
+    // drawing state, reset by begin_drawing
+    SpriteSlot target_ = screen_target;
+    bool drawing_ = false;
+    bool outline_ = false;
+    bool transparent_text_ = false;
+    int32_t pen_colour_ = 0;
+    int32_t text_x_ = 0, text_y_ = 0;
+    int32_t font_ = -1;  // -1: the default font
+    std::map<int32_t, std::unique_ptr<Font>> fonts_;
+    std::unique_ptr<Font> default_font_;
+};
+
+}  // namespace kw

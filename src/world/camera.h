@@ -1,0 +1,17 @@
+// The camera and edge scrolling.
+#pragma once
+
+namespace kw {
+
+struct Game;
+
+struct Camera {
+    float camera_x = 0.0f;
+    float camera_y = 0.0f;
+};
+
+// Moves the view when the mouse is in an edge zone and the probe point of
+// that direction stays over the map.
+void scroll_camera(Game& game);
+
+}  // namespace kw

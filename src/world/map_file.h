@@ -1,0 +1,28 @@
+// The map text file, the map extents and the minimap picture.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kw {
+
+struct Game;
+
+// Largest map the loader accepts, in cells; a bigger one is refused like an
+// unreadable file.
+inline constexpr int64_t max_map_cells = 16 * 1024 * 1024;
+
+struct MapExtent {
+    int32_t map_pixel_half_width = 0;
+    int32_t map_pixel_height = 0;
+    float minimap_cell_width = 0.0f;
+    float minimap_cell_height = 0.0f;
+};
+
+// 1 when the map was loaded, 0 when not (then nothing has changed).
+int32_t load_map(Game& game, const std::string& path);
+void derive_blocked_layer(Game& game);
+void build_minimap_image(Game& game);
+// Value of a cell's text: leading blanks, optional sign, digits; none gives 0.
+int32_t parse_cell(const std::string& line, size_t first, size_t count);
+
+}  // namespace kw
