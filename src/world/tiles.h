@@ -27,6 +27,8 @@ struct MapGrid {
     int32_t width = 0;   // W: map columns
     int32_t height = 0;  // H: map rows
     std::vector<int32_t> cells = std::vector<int32_t>(2 * 2 * 3, 0);
+    // Bumped by every reset, so that caches over the grid can tell a new map.
+    uint32_t generation = 0;
 
     // Discards the grid and makes a zero-filled one for W x H map cells.
     void reset(int32_t w, int32_t h);
