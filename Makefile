@@ -3,6 +3,10 @@
 
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script
+SOAK_FRAMES ?= 200000
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation \
            googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
@@ -33,10 +37,28 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 KW_SOAK_FRAMES=3000 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+
+# Each fuzz target runs FUZZ_SECONDS from its committed seed corpus (in a
+# scratch copy, so new inputs stay out of the tree); findings end the run.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DKW_FUZZ=ON -DKW_TESTS=OFF -DKW_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@pids=""; for t in $(FUZZ_TARGETS); do \
+	  rm -rf $(BUILD_FUZZ)/corpus/$$t && mkdir -p $(BUILD_FUZZ)/corpus/$$t $(BUILD_FUZZ)/findings/$$t && \
+	  cp fuzz/corpus/$$t/* $(BUILD_FUZZ)/corpus/$$t/ && \
+	  ( cd $(BUILD_FUZZ)/findings/$$t && ../../bin/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
+	      -max_len=65536 -print_final_stats=1 ../../corpus/$$t > ../../fuzz-$$t.log 2>&1 ) & pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	for t in $(FUZZ_TARGETS); do echo "$$t: $$(grep -E 'stat::number_of_executed_units|cov:' $(BUILD_FUZZ)/fuzz-$$t.log | tail -2 | tr '\n' ' ')"; done; \
+	if [ $$status != 0 ]; then echo "A fuzz target found a fault: see $(BUILD_FUZZ)/fuzz-*.log and $(BUILD_FUZZ)/findings/" >&2; exit 1; fi
+
+soak: build
+	KW_SOAK_FRAMES=$(SOAK_FRAMES) $(BUILD)/bin/kw_tests --gtest_filter='Soak.*'
 
 bench: build
 	$(BUILD)/bench/kw_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
