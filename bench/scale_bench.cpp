@@ -76,8 +76,8 @@ struct ScaleScene {
         reachable = std::move(queue);
     }
 
-    // Units standing on their target get a new one; the wave reaches at most
-    // wave_top - 1 steps, so targets stay within 150 steps of the unit.
+    // Units standing on their target get a new one, within 150 tiles so that
+    // every journey lasts a few seconds and the scene keeps moving.
     void retarget() {
         for (ObjectNode* n = h.game.objects.head; n; n = n->next) {
             WorldObject& o = n->object;
