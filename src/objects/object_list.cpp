@@ -1,10 +1,105 @@
-// Placeholder until this part is built.
+// Object records, the object list and the per-frame object pass.
 #include "objects/object_list.h"
+
+#include <cstddef>
+#include <type_traits>
+
 #include "frame/game.h"
+#include "objects/construction.h"
+#include "objects/movement.h"
+#include "objects/object_drawing.h"
+
 namespace kw {
-WorldObject& create_object(Game& game, int32_t kind) { game.objects.store.emplace_back(); auto& n = game.objects.store.back(); n.object.Kind = kind; return n.object; }
-void create_start_objects(Game&) {}
-int32_t object_id(const ObjectList&, const WorldObject*) { return 0; }
-bool is_mobile(const Game&, const WorldObject&) { return false; }
-void object_pass(Game&) {}
+
+WorldObject& create_object(Game& game, int32_t kind) {
+    ObjectList& list = game.objects;
+    ObjectNode& node = list.store.emplace_back();
+    node.id = static_cast<int32_t>(list.store.size() - 1);
+    node.object.Kind = kind;
+    node.prev = list.tail;
+    if (list.tail != nullptr) {
+        list.tail->next = &node;
+    } else {
+        list.head = &node;
+    }
+    list.tail = &node;
+    return node.object;
+}
+
+namespace {
+
+void set_start_values(Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
+    object.State = state_idle;
+    object.ToBuild[0] = BuildEntry::none();
+    for (int32_t i = 1; i < build_queue_length; ++i) object.ToBuild[i] = BuildEntry::empty();
+    object.BuildStart = -1;
+    object.Anim = 1;
+    object.TileX = tile_x;
+    object.TileY = tile_y;
+    // The unit foot point, whatever the first kind's speed.
+    object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
+    object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
+    object.TargetX = tile_x;
+    object.TargetY = tile_y;
+}
+
+}  // namespace
+
+void create_start_objects(Game& game) {
+    static constexpr int32_t start_tiles[3][2] = {{1, 2}, {10, 10}, {9, 9}};
+    WorldObject* first = nullptr;
+    for (const auto& tile : start_tiles) {
+        WorldObject& object = create_object(game, 0);
+        set_start_values(game, object, tile[0], tile[1]);
+        if (first == nullptr) first = &object;
+    }
+    game.commands.selected_object = first;
+    game.commands.target_tile_x = first->TileX;
+    game.commands.target_tile_y = first->TileY;
+}
+
+static_assert(std::is_standard_layout_v<ObjectNode> && offsetof(ObjectNode, object) == 0);
+
+ObjectNode* node_of(WorldObject* object) {
+    // The record is the first member of its node.
+    return reinterpret_cast<ObjectNode*>(object);
+}
+
+const ObjectNode* node_of(const WorldObject* object) {
+    return reinterpret_cast<const ObjectNode*>(object);
+}
+
+int32_t object_id(const ObjectList&, const WorldObject* object) {
+    if (object == nullptr) return -1;
+    return node_of(object)->id;
+}
+
+const ObjectType* kind_of(const Game& game, const WorldObject& object) {
+    const auto& kinds = game.kinds.object_kinds;
+    if (object.Kind < 0 || static_cast<size_t>(object.Kind) >= kinds.size()) return nullptr;
+    return &kinds[static_cast<size_t>(object.Kind)];
+}
+
+bool is_mobile(const Game& game, const WorldObject& object) {
+    const ObjectType* kind = kind_of(game, object);
+    return kind != nullptr && kind->speed != 0.0f;
+}
+
+void object_pass(Game& game) {
+    // next is read after the visit, so a record that a finished construction
+    // appends at the tail is visited in this same pass.
+    for (ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
+        WorldObject& object = node->object;
+        const bool mobile = is_mobile(game, object);
+        if (object.Stepping == 0 && object.State != state_building && mobile) {
+            route_rule(game, object);
+        } else if (object.Stepping == 1 && object.State != state_building && mobile) {
+            step_rule(game, object);
+        } else if (object.Stepping == 0 && object.State == state_building) {
+            build_rule(game, object);
+        }
+        draw_object(game, object);
+    }
+}
+
 }  // namespace kw

@@ -7,6 +7,7 @@
 namespace kw {
 
 struct Game;
+struct ObjectType;
 
 // One ToBuild entry: a kind, or one of the two markers. "None" (-1) is what an
 // order that was cleared or a new record holds; "empty" (0) is a slot that was
@@ -72,6 +73,11 @@ void create_start_objects(Game& game);
 // Creation index of a record of the list.
 int32_t object_id(const ObjectList& list, const WorldObject* object);
 bool is_mobile(const Game& game, const WorldObject& object);
+// The node that holds a record of the list.
+ObjectNode* node_of(WorldObject* object);
+const ObjectNode* node_of(const WorldObject* object);
+// The record's kind, or null when Kind is not an index into object_kinds.
+const ObjectType* kind_of(const Game& game, const WorldObject& object);
 // Visits every object in list order: its rule, then drawing and selection.
 void object_pass(Game& game);
 
