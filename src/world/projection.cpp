@@ -1,7 +1,42 @@
-// Placeholder until this part is built.
 #include "world/projection.h"
+
 #include "frame/game.h"
+#include "frame/numbers.h"
+
 namespace kw {
-int32_t point_in_diamond(float, float, int32_t, int32_t) { return 0; }
-TileOrigin tile_origin(const Game&, int32_t, int32_t) { return {0, 0}; }
+
+int32_t point_in_diamond(float px, float py, int32_t width, int32_t height) {
+    // A box without width has no inside; the edge values below would be
+    // infinite or undefined.
+    if (width == 0) return 0;
+    const float h = static_cast<float>(height);
+    const float m = h / static_cast<float>(width);
+    const float a = -m * px + h / 2.0f;     // upper-left edge
+    const float b = m * px - h / 2.0f;      // upper-right edge
+    const float c = m * px + h / 2.0f;      // lower-left edge
+    const float d = -m * px + 1.5f * h;     // lower-right edge
+    return (py > a && py > b && py < c && py < d) ? 1 : 0;
+}
+
+// The integer parts are formed in 64 bits so that no map size or tile size
+// can overflow them; the camera is then added in float as everywhere in the
+// view.
+int32_t cell_screen_x(const TileSet& tiles, const Camera& camera, int64_t d) {
+    const int64_t across = d * tiles.half_tile_width - tiles.half_tile_width;
+    return round_half_even(static_cast<float>(across) + camera.camera_x);
+}
+
+int32_t image_screen_y(const TileSet& tiles, const Camera& camera, int64_t s, int32_t image_height) {
+    const int64_t down = s * tiles.half_tile_height;
+    const float top = static_cast<float>(down) + camera.camera_y - static_cast<float>(image_height) +
+                      static_cast<float>(tiles.tile_height);
+    return round_half_even(top);
+}
+
+TileOrigin tile_origin(const Game& game, int32_t x, int32_t y) {
+    const int64_t down = (static_cast<int64_t>(x) + y) * game.tiles.half_tile_height;
+    return {cell_screen_x(game.tiles, game.camera, static_cast<int64_t>(x) - y),
+            round_half_even(static_cast<float>(down) + game.camera.camera_y)};
+}
+
 }  // namespace kw
