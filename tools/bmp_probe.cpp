@@ -1,2 +1,210 @@
-// Placeholder until the BMP probe is built.
-int main() { return 0; }
+// bmp_probe: reads a BMP file for the real-window tests.
+//
+//   bmp_probe FILE [X Y]...
+//       prints "WIDTH HEIGHT BITS" and then, for each point, "X Y RRGGBB"
+//   bmp_probe find FILE PATTERN [KEY]
+//       prints "X Y" for every place where all pixels of PATTERN except those
+//       of colour KEY (hex RRGGBB, default FF00FF) equal FILE's pixels; the
+//       first 100 places, in rows from the top
+//
+// Reads uncompressed BMPs of 1, 4, 8, 24 and 32 bits (32 also with
+// bitfields), bottom-up or top-down. Exit status: 0 done, 1 a file that is
+// not such a BMP or a point outside it, 2 bad arguments, 3 no place found.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int32_t width = 0, height = 0, bits = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB, rows from the top
+    uint32_t at(int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+
+uint32_t u16(const std::vector<uint8_t>& d, size_t at) { return d[at] | (uint32_t{d[at + 1]} << 8); }
+uint32_t u32(const std::vector<uint8_t>& d, size_t at) { return u16(d, at) | (u16(d, at + 2) << 16); }
+
+// Value of one channel of a bitfield pixel, scaled to 0..255.
+uint32_t channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    const uint32_t max = mask >> shift;
+    return static_cast<uint32_t>((uint64_t{(pixel & mask) >> shift} * 255u + max / 2) / max);
+}
+
+bool read_bmp(const std::string& path, Picture& pic, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return why = "cannot open", false;
+    // Far above any test picture; keeps a hostile header from asking for gigabytes.
+    constexpr size_t max_file = size_t{256} << 20;
+    std::vector<uint8_t> d;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        d.insert(d.end(), buf, buf + in.gcount());
+        if (d.size() > max_file) return why = "file too large", false;
+    }
+    if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return why = "not a BMP", false;
+    const uint32_t data_at = u32(d, 10);
+    const uint32_t header = u32(d, 14);
+    int64_t w = 0, h = 0;
+    uint32_t planes = 0, bits = 0, compression = 0, colours_used = 0;
+    uint32_t masks[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    size_t palette_at = 14 + header;
+    size_t palette_entry = 4;
+    if (header == 12) {
+        w = u16(d, 18);
+        h = static_cast<int16_t>(u16(d, 20));
+        planes = u16(d, 22);
+        bits = u16(d, 24);
+        palette_entry = 3;
+    } else if (header >= 40 && d.size() >= 14 + size_t{40}) {
+        w = static_cast<int32_t>(u32(d, 18));
+        h = static_cast<int32_t>(u32(d, 22));
+        planes = u16(d, 26);
+        bits = u16(d, 28);
+        compression = u32(d, 30);
+        colours_used = u32(d, 46);
+        if (compression == 3) {
+            // Masks follow a 40-byte header, or sit inside a larger one.
+            const size_t mask_at = 54;
+            if (d.size() < mask_at + 12) return why = "truncated header", false;
+            for (int i = 0; i < 3; ++i) masks[i] = u32(d, mask_at + 4 * static_cast<size_t>(i));
+            if (header == 40) palette_at += 12;
+        }
+    } else {
+        return why = "unknown header", false;
+    }
+    if (planes != 1) return why = "bad planes", false;
+    if (!(compression == 0 || (compression == 3 && bits == 32))) return why = "compressed", false;
+    if (!(bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32)) return why = "unsupported depth", false;
+    const bool top_down = h < 0;
+    if (top_down) h = -h;
+    if (w <= 0 || h <= 0 || w > 32768 || h > 32768) return why = "bad size", false;
+    const size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+    if (data_at > d.size() || (d.size() - data_at) / stride < static_cast<size_t>(h))
+        return why = "truncated pixels", false;
+
+    std::vector<uint32_t> palette;
+    if (bits <= 8) {
+        size_t n = colours_used != 0 && colours_used <= (1u << bits) ? colours_used : (size_t{1} << bits);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = palette_at + i * palette_entry;
+            if (at + 3 > d.size()) return why = "truncated palette", false;
+            palette.push_back((uint32_t{d[at + 2]} << 16) | (uint32_t{d[at + 1]} << 8) | d[at]);
+        }
+    }
+
+    pic.width = static_cast<int32_t>(w);
+    pic.height = static_cast<int32_t>(h);
+    pic.bits = static_cast<int32_t>(bits);
+    pic.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int64_t y = 0; y < h; ++y) {
+        const uint8_t* row = d.data() + data_at + stride * static_cast<size_t>(top_down ? y : h - 1 - y);
+        for (int64_t x = 0; x < w; ++x) {
+            uint32_t c = 0;
+            if (bits == 24) {
+                const uint8_t* p = row + 3 * x;
+                c = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+            } else if (bits == 32) {
+                const uint8_t* p = row + 4 * x;
+                const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+                c = (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) | channel(v, masks[2]);
+            } else {
+                const size_t bit = static_cast<size_t>(x) * bits;
+                const uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                c = index < palette.size() ? palette[index] : 0;
+            }
+            pic.pixels[static_cast<size_t>(y * w + x)] = c;
+        }
+    }
+    return true;
+}
+
+bool parse_int(const char* s, int64_t& v) {
+    char* end = nullptr;
+    v = std::strtoll(s, &end, 10);
+    return end != s && *end == '\0';
+}
+
+int load_or_complain(const std::string& path, Picture& pic) {
+    std::string why;
+    if (read_bmp(path, pic, why)) return 0;
+    std::fprintf(stderr, "bmp_probe: %s: %s\n", path.c_str(), why.c_str());
+    return 1;
+}
+
+int find(const std::string& file, const std::string& pattern_file, uint32_t key) {
+    Picture shot, pattern;
+    if (load_or_complain(file, shot) != 0 || load_or_complain(pattern_file, pattern) != 0) return 1;
+    struct Point { int32_t x, y; uint32_t c; };
+    std::vector<Point> shown;
+    for (int32_t y = 0; y < pattern.height; ++y)
+        for (int32_t x = 0; x < pattern.width; ++x)
+            if (pattern.at(x, y) != key) shown.push_back({x, y, pattern.at(x, y)});
+    if (shown.empty()) {
+        std::fprintf(stderr, "bmp_probe: %s has no pixel outside the key colour\n", pattern_file.c_str());
+        return 1;
+    }
+    int found = 0;
+    for (int32_t y = 0; y + pattern.height <= shot.height && found < 100; ++y)
+        for (int32_t x = 0; x + pattern.width <= shot.width && found < 100; ++x) {
+            bool same = true;
+            for (const Point& p : shown)
+                if (shot.at(x + p.x, y + p.y) != p.c) {
+                    same = false;
+                    break;
+                }
+            if (same) {
+                std::printf("%d %d\n", x, y);
+                ++found;
+            }
+        }
+    return found > 0 ? 0 : 3;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: bmp_probe FILE [X Y]...\n       bmp_probe find FILE PATTERN [KEY]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string first = argv[1];
+    if (first == "find") {
+        if (argc != 4 && argc != 5) return usage();
+        uint32_t key = 0xFF00FFu;
+        if (argc == 5) {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(argv[4], &end, 16);
+            if (end == argv[4] || *end != '\0' || v > 0xFFFFFFul) return usage();
+            key = static_cast<uint32_t>(v);
+        }
+        return find(argv[2], argv[3], key);
+    }
+    if ((argc - 2) % 2 != 0) return usage();
+    Picture pic;
+    if (load_or_complain(first, pic) != 0) return 1;
+    std::printf("%d %d %d\n", pic.width, pic.height, pic.bits);
+    for (int i = 2; i + 1 < argc; i += 2) {
+        int64_t x = 0, y = 0;
+        if (!parse_int(argv[i], x) || !parse_int(argv[i + 1], y)) return usage();
+        if (x < 0 || y < 0 || x >= pic.width || y >= pic.height) {
+            std::fprintf(stderr, "bmp_probe: point %lld %lld outside the picture\n", static_cast<long long>(x),
+                         static_cast<long long>(y));
+            return 1;
+        }
+        std::printf("%lld %lld %06X\n", static_cast<long long>(x), static_cast<long long>(y),
+                    pic.at(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+    }
+    return 0;
+}

@@ -1,5 +1,294 @@
-// Placeholder until the SDL backend is built.
 #include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/numbers.h"
+#include "platform/sdl/input_codes.h"
+#include "platform/sdl/message_text.h"
+
 namespace kw {
-std::unique_ptr<Backend> make_sdl_backend() { return nullptr; }
+
+namespace {
+
+// Shell convention: 128 + signal number.
+extern "C" void end_on_signal(int signal_number) { _exit(128 + signal_number); }
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// SDL falls back to these when no display answers; they show nothing.
+bool is_unseen_driver(const char* name) {
+    return name != nullptr && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
+
+bool driver_was_asked_for(const char* name) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name != nullptr && SDL_strcasestr(asked, name) != nullptr;
+}
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend() { install_signal_handlers(); }
+    ~SdlBackend() override { release(); }
+
+    bool init_screen_system() override;
+    bool init_mouse() override { return video_ready_; }
+    bool init_keyboard() override { return video_ready_; }
+    bool open_screen(int32_t width, int32_t height, int32_t depth, const std::string& title) override;
+    bool open_window(int32_t number, int32_t x, int32_t y, int32_t inner_width, int32_t inner_height,
+                     const std::string& title) override;
+    bool open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height,
+                              bool stretch) override;
+    void close_screen() override { close_presentation(); close_window(); }
+    void present(const Surface& back_buffer) override;
+    bool screen_active() override;
+    MouseSnapshot poll_mouse(int32_t screen_w, int32_t screen_h) override;
+    KeyboardSnapshot poll_keyboard() override;
+    uint32_t now_ms() override { return SDL_GetTicks(); }
+    void message_box(const std::string& title, const std::string& text, MessageIcon icon) override;
+    int32_t display_dpi() override;
+    void raise_priority() override { (void)setpriority(PRIO_PROCESS, 0, -10); }
+    [[noreturn]] void end_program(int status) override;
+
+private:
+    bool make_window(int x, int y, int w, int h, Uint32 flags, const std::string& title);
+    bool make_presentation(int32_t width, int32_t height);
+    void close_presentation();
+    void close_window();
+    void release();
+    void pump_events();
+    void hold_pointer(bool hold);
+
+    bool video_ready_ = false;
+    bool quit_requested_ = false;
+    bool pointer_held_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int32_t texture_w_ = 0, texture_h_ = 0;
+};
+
+bool SdlBackend::init_screen_system() {
+    if (video_ready_) return true;
+    // The backend's own handlers end the program on Ctrl+C; SDL's would only
+    // post a quit event that a stuck start-up never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Losing the focus must not minimise the full screen: the engine keeps
+    // drawing and only lets the pointer go.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    install_signal_handlers();  // in case SDL touched them after all
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || (is_unseen_driver(driver) && !driver_was_asked_for(driver))) {
+        SDL_Quit();
+        return false;
+    }
+    video_ready_ = true;
+    return true;
+}
+
+bool SdlBackend::make_window(int x, int y, int w, int h, Uint32 flags, const std::string& title) {
+    if (!video_ready_ || window_ != nullptr) return false;
+    window_ = SDL_CreateWindow(sdl::message_to_utf8(title).c_str(), x, y, w, h, flags);
+    if (window_ == nullptr) return false;
+    SDL_ShowCursor(SDL_DISABLE);  // the engine draws its own cursor
+    SDL_RaiseWindow(window_);
+    // Without a window manager nobody hands out the keyboard focus.
+    SDL_SetWindowInputFocus(window_);
+    return true;
+}
+
+bool SdlBackend::make_presentation(int32_t width, int32_t height) {
+    if (window_ == nullptr || width <= 0 || height <= 0) return false;
+    close_presentation();
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
+        close_presentation();
+        return false;
+    }
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr) {
+        close_presentation();
+        return false;
+    }
+    texture_w_ = width;
+    texture_h_ = height;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+bool SdlBackend::open_screen(int32_t width, int32_t height, int32_t, const std::string& title) {
+    if (!video_ready_) return false;
+    int display = 0;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+    // Borderless at the desktop's own size: a window manager treats it as a
+    // full screen, and without one nothing would enlarge a smaller window.
+    if (!make_window(bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN, title))
+        return false;
+    if (!make_presentation(width, height)) {
+        close_window();
+        return false;
+    }
+    return true;
+}
+
+bool SdlBackend::open_window(int32_t, int32_t x, int32_t y, int32_t inner_width, int32_t inner_height,
+                             const std::string& title) {
+    if (inner_width <= 0 || inner_height <= 0) return false;
+    return make_window(x, y, inner_width, inner_height, SDL_WINDOW_SHOWN, title);
+}
+
+bool SdlBackend::open_windowed_screen(int32_t, int32_t, int32_t, int32_t width, int32_t height, bool) {
+    return make_presentation(width, height);
+}
+
+void SdlBackend::close_presentation() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    texture_w_ = texture_h_ = 0;
+}
+
+void SdlBackend::close_window() {
+    if (window_ == nullptr) return;
+    hold_pointer(false);
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlBackend::release() {
+    close_screen();
+    if (video_ready_) SDL_Quit();
+    video_ready_ = false;
+}
+
+void SdlBackend::present(const Surface& back_buffer) {
+    if (texture_ == nullptr || back_buffer.width != texture_w_ || back_buffer.height != texture_h_ ||
+        back_buffer.pixels.size() != static_cast<size_t>(texture_w_) * static_cast<size_t>(texture_h_))
+        return;
+    SDL_UpdateTexture(texture_, nullptr, back_buffer.pixels.data(), texture_w_ * 4);
+    SDL_RenderClear(renderer_);  // the letterbox bars
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::pump_events() {
+    if (!video_ready_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT) quit_requested_ = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested_ = true;
+    }
+}
+
+bool SdlBackend::screen_active() {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SdlBackend::hold_pointer(bool hold) {
+    if (window_ == nullptr || hold == pointer_held_) return;
+    SDL_SetWindowGrab(window_, hold ? SDL_TRUE : SDL_FALSE);
+    pointer_held_ = hold;
+}
+
+MouseSnapshot SdlBackend::poll_mouse(int32_t screen_w, int32_t screen_h) {
+    pump_events();
+    MouseSnapshot m;
+    if (window_ == nullptr) return m;
+    hold_pointer(screen_active());
+
+    int wx = 0, wy = 0;
+    Uint32 buttons = 0;
+    if (SDL_GetMouseFocus() == window_) {
+        buttons = SDL_GetMouseState(&wx, &wy);
+    } else {
+        // Outside the window SDL has no fresh position: ask the desktop and
+        // keep the buttons out of it, they belong to some other window.
+        int gx = 0, gy = 0, px = 0, py = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &px, &py);
+        wx = gx - px;
+        wy = gy - py;
+    }
+    float lx = static_cast<float>(wx), ly = static_cast<float>(wy);
+    if (renderer_ != nullptr) SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+    m.x = sdl::back_buffer_pixel(lx, screen_w);
+    m.y = sdl::back_buffer_pixel(ly, screen_h);
+    m.left = (buttons & SDL_BUTTON_LMASK) != 0;
+    m.right = (buttons & SDL_BUTTON_RMASK) != 0;
+    return m;
+}
+
+KeyboardSnapshot SdlBackend::poll_keyboard() {
+    pump_events();
+    KeyboardSnapshot k;
+    if (video_ready_) {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        for (int usage = 0; usage < count && state != nullptr; ++usage) {
+            if (state[usage] == 0) continue;
+            const int32_t code = sdl::set1_code(usage);
+            if (code != 0) k.down[static_cast<size_t>(code)] = true;
+        }
+    }
+    // Closing the window asks the program to end the way Escape does.
+    if (quit_requested_) k.down[1] = true;
+    return k;
+}
+
+void SdlBackend::message_box(const std::string& title, const std::string& text, MessageIcon icon) {
+    const std::string line = sdl::message_log_line(title, text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+
+    // The box needs the pointer: let it go and show it.
+    hold_pointer(false);
+    SDL_ShowCursor(SDL_ENABLE);
+    const Uint32 flags = icon == MessageIcon::warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, sdl::message_to_utf8(title).c_str(), sdl::message_to_utf8(text).c_str(),
+                             window_);
+    if (window_ != nullptr) SDL_ShowCursor(SDL_DISABLE);
+}
+
+int32_t SdlBackend::display_dpi() {
+    if (!video_ready_) return 96;
+    int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (display < 0) display = 0;
+    float vertical = 0.0f;
+    if (SDL_GetDisplayDPI(display, nullptr, nullptr, &vertical) != 0 || !(vertical >= 1.0f && vertical < 10000.0f))
+        return 96;
+    return round_half_even(vertical);
+}
+
+void SdlBackend::end_program(int status) {
+    release();
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend() { return std::make_unique<SdlBackend>(); }
+
 }  // namespace kw
