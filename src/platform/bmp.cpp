@@ -1,6 +1,157 @@
-// Placeholder until the BMP reader is built.
+// BMP pictures in and out.
+//
+// Reading: our own look at the headers first, so that a file claiming a size
+// it cannot hold is turned away before any pixel memory exists; then SDL's
+// reader for the many variants (paletted, RLE, bit fields, OS/2 headers,
+// top-down), and a conversion to XRGB8888. The colour key is never given to
+// SDL: keyed drawing compares colours itself, so paletted pictures keep exact
+// colours.
 #include "platform/bmp.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
 namespace kw {
-std::optional<Surface> decode_bmp(const uint8_t*, size_t) { return std::nullopt; }
-bool write_bmp24(const Surface&, const std::string&) { return false; }
+namespace {
+
+constexpr size_t file_header_size = 14;
+
+uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The compressions whose data size follows from the picture size.
+constexpr uint32_t bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3, bi_alphabitfields = 6;
+
+// Largest expansion that run-length data is believed to reach: one byte of a
+// run pair already covers up to 127 pixels, and end-of-line and delta codes
+// skip more; beyond this ratio the header is taken to be a lie.
+constexpr int64_t rle_max_pixels_per_byte = 1024;
+
+// Answers whether the headers describe a picture that this file could hold.
+bool plausible_header(const uint8_t* data, size_t size) {
+    if (size < file_header_size + 4) return false;
+    if (data[0] != 'B' || data[1] != 'M') return false;
+    const uint32_t info_size = le32(data + 14);
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0, compression = bi_rgb;
+    if (info_size == 12) {  // OS/2 core header: unsigned 16-bit sizes
+        if (size < file_header_size + 12) return false;
+        width = le16(data + 18);
+        height = le16(data + 20);
+        bits = le16(data + 24);
+    } else if (info_size >= 40) {
+        if (size < file_header_size + 40) return false;
+        width = static_cast<int32_t>(le32(data + 18));
+        height = static_cast<int32_t>(le32(data + 22));
+        bits = le16(data + 28);
+        compression = le32(data + 30);
+    } else {
+        return false;
+    }
+    if (height < 0) height = -height;  // top-down rows
+    if (width <= 0 || height <= 0) return false;
+    if (width > max_bmp_side || height > max_bmp_side) return false;
+    if (width * height > max_bmp_pixels) return false;
+    if (bits == 0 || bits > 32) return false;
+
+    // Pixel data can only sit after the headers.
+    const uint64_t headers = file_header_size + static_cast<uint64_t>(info_size);
+    if (headers > size) return false;
+    const int64_t available = static_cast<int64_t>(size - headers);
+    if (compression == bi_rle8 || compression == bi_rle4) {
+        return available > 0 && width * height <= available * rle_max_pixels_per_byte;
+    }
+    if (compression == bi_rgb || compression == bi_bitfields || compression == bi_alphabitfields) {
+        const int64_t stride = ((width * bits + 31) / 32) * 4;
+        return stride * height <= available;
+    }
+    return false;  // embedded JPEG/PNG and unknown codes
+}
+
+}  // namespace
+
+std::optional<Surface> decode_bmp(const uint8_t* data, size_t size) {
+    if (!data || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    if (!plausible_header(data, size)) return std::nullopt;
+
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!stream) return std::nullopt;
+    SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
+    if (!loaded) return std::nullopt;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XRGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!converted) return std::nullopt;
+
+    std::optional<Surface> picture;
+    if (converted->w > 0 && converted->h > 0 && SDL_LockSurface(converted) == 0) {
+        picture.emplace(converted->w, converted->h);
+        const auto* base = static_cast<const uint8_t*>(converted->pixels);
+        for (int32_t y = 0; y < converted->h; ++y) {
+            const auto* src = base + static_cast<size_t>(y) * static_cast<size_t>(converted->pitch);
+            uint32_t* dst = picture->row(y);
+            std::memcpy(dst, src, static_cast<size_t>(converted->w) * 4);
+            for (int32_t x = 0; x < converted->w; ++x) dst[x] &= 0xFFFFFFu;
+        }
+        SDL_UnlockSurface(converted);
+    }
+    SDL_FreeSurface(converted);
+    return picture;
+}
+
+bool write_bmp24(const Surface& picture, const std::string& host_path) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+        return false;
+    const uint64_t stride = (static_cast<uint64_t>(picture.width) * 3 + 3) & ~uint64_t{3};
+    const uint64_t image_size = stride * static_cast<uint64_t>(picture.height);
+    const uint64_t file_size = 54 + image_size;
+    if (file_size > UINT32_MAX) return false;
+
+    uint8_t header[54] = {};
+    auto put16 = [&](size_t at, uint32_t v) {
+        header[at] = static_cast<uint8_t>(v);
+        header[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFFu);
+        put16(at + 2, v >> 16);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, static_cast<uint32_t>(file_size));
+    put32(10, 54);  // pixel data right after the two headers
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(picture.width));
+    put32(22, static_cast<uint32_t>(picture.height));  // positive: bottom-up rows
+    put16(26, 1);
+    put16(28, 24);
+    put32(30, bi_rgb);
+    put32(34, static_cast<uint32_t>(image_size));
+    put32(38, 3780);  // 96 dots per inch, in dots per metre
+    put32(42, 3780);
+
+    std::FILE* f = std::fopen(host_path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
+    for (int32_t y = picture.height - 1; ok && y >= 0; --y) {
+        const uint32_t* src = picture.row(y);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const uint32_t p = src[x];
+            row[static_cast<size_t>(x) * 3 + 0] = static_cast<uint8_t>(p);        // blue
+            row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);   // green
+            row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p >> 16);  // red
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
 }  // namespace kw

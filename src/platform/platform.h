@@ -164,6 +164,11 @@ public:
 
 private:
     Surface* target_surface();
+    // Slot storage: low slot numbers in sprites_, any other number in far_sprites_.
+    std::unique_ptr<Surface>& slot_holder(SpriteSlot slot);
+    const Surface* find_sprite(SpriteSlot slot) const;
+    Font* current_font();
+    bool start_text();
 
     Backend& backend_;
     FileSystem files_;
@@ -184,6 +189,9 @@ private:
     int32_t font_ = -1;  // -1: the default font
     std::map<int32_t, std::unique_ptr<Font>> fonts_;
     std::unique_ptr<Font> default_font_;
+    std::map<SpriteSlot, std::unique_ptr<Surface>> far_sprites_;
+    bool ttf_started_ = false;
+    bool default_font_tried_ = false;
 };
 
 }  // namespace kw

@@ -1,0 +1,206 @@
+// Fonts and text: faces found through fontconfig, drawn with SDL_ttf.
+//
+// Glyphs are rendered without antialiasing, in one colour, so that a text
+// draws the same pixels on every backend and a pixel test can tell glyph
+// from background.
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/numbers.h"
+#include "platform/font.h"
+#include "platform/platform.h"
+
+namespace kw {
+namespace {
+
+constexpr int32_t unknown_dpi = 96;
+constexpr int32_t default_font_pixels = 16;
+constexpr int32_t largest_font_pixels = 512;
+// Longest text drawn at once; a panel line is far shorter, and the cap keeps
+// the rendered strip bounded whatever a data file names.
+constexpr size_t longest_text = 4096;
+constexpr uint32_t text_background = 0xFFFFFFu;  // opaque text sits on white
+
+// Unicode for the bytes 0x80..0x9F of Windows-1252; the five unassigned
+// bytes keep their C1 control code points.
+constexpr uint16_t cp1252_high[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::string cp1252_to_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        uint32_t u = c;
+        if (c >= 0x80 && c <= 0x9F) u = cp1252_high[c - 0x80];
+        if (u == 0) break;  // C strings end here for the renderer anyway
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+};
+
+bool string_value(const FcValue& v, std::string& out) {
+    if (v.type != FcTypeString || !v.u.s) return false;
+    out = reinterpret_cast<const char*>(v.u.s);
+    return true;
+}
+
+// The font file for a face. strict: the match counts only when its family is
+// the face asked for or one that the configuration binds to it strongly (a
+// metric-compatible alias); a weak fallback to some other face is a miss.
+std::optional<FaceFile> find_face(const std::string& face, bool strict) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    const std::string name = cp1252_to_utf8(face);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    std::vector<std::string> accepted{name};
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        std::string family;
+        if (binding == FcValueBindingStrong && string_value(value, family)) accepted.push_back(family);
+    }
+
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+
+    bool ok = !strict;
+    for (int i = 0; !ok && FcPatternGet(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        std::string family;
+        if (!string_value(value, family)) continue;
+        for (const auto& want : accepted)
+            if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
+                                   reinterpret_cast<const FcChar8*>(want.c_str())) == 0)
+                ok = true;
+    }
+    std::optional<FaceFile> found;
+    FcChar8* file = nullptr;
+    if (ok && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        found.emplace();
+        found->path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) found->index = index;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+std::unique_ptr<Platform::Font> open_face(const FaceFile& file, int32_t pixels) {
+    TTF_Font* face = TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
+    if (!face) return nullptr;
+    auto font = std::make_unique<Platform::Font>();
+    font->face = face;
+    font->pixel_height = pixels;
+    font->file = file.path;
+    return font;
+}
+
+}  // namespace
+
+Platform::Font::~Font() {
+    if (face) TTF_CloseFont(face);
+}
+
+void stop_text_engine() { TTF_Quit(); }
+
+bool Platform::start_text() {
+    // SDL_ttf counts its users, so every Platform starts and stops it once.
+    if (!ttf_started_ && TTF_Init() == 0) ttf_started_ = true;
+    return ttf_started_;
+}
+
+bool Platform::load_font(int32_t number, const std::string& face, int32_t points) {
+    if (!start_text() || points <= 0) return false;
+    int32_t dpi = backend_.display_dpi();
+    if (dpi <= 0) dpi = unknown_dpi;
+    // Points to pixels; the height is the em (character height without the
+    // internal leading), which is what the face's size means to SDL_ttf.
+    const int32_t pixels = round_half_even(static_cast<double>(points) * dpi / 72.0);
+    if (pixels <= 0 || pixels > largest_font_pixels) return false;
+    auto file = find_face(face, true);
+    if (!file) return false;
+    auto font = open_face(*file, pixels);
+    if (!font) return false;
+    fonts_[number] = std::move(font);
+    return true;
+}
+
+Platform::Font* Platform::current_font() {
+    auto it = fonts_.find(font_);
+    if (font_ >= 0 && it != fonts_.end()) return it->second.get();
+    if (!default_font_tried_) {
+        default_font_tried_ = true;
+        if (start_text()) {
+            auto file = find_face("Liberation Sans", true);
+            if (!file) file = find_face("sans", false);
+            if (file) default_font_ = open_face(*file, default_font_pixels);
+        }
+    }
+    return default_font_.get();
+}
+
+void Platform::draw_text(const std::string& text) {
+    Surface* target = target_surface();
+    if (!target || text.empty()) return;
+    Font* font = current_font();
+    if (!font) return;
+    const std::string utf8 = cp1252_to_utf8(text.substr(0, longest_text));
+    if (utf8.empty()) return;
+
+    const uint32_t pen = static_cast<uint32_t>(pen_colour_);
+    const SDL_Color colour{static_cast<Uint8>(pen & 0xFF), static_cast<Uint8>((pen >> 8) & 0xFF),
+                           static_cast<Uint8>((pen >> 16) & 0xFF), 255};
+    SDL_Surface* strip = TTF_RenderUTF8_Solid(font->face, utf8.c_str(), colour);
+    if (!strip) return;
+    const uint32_t ink = bgr_to_xrgb(pen & 0xFFFFFFu);
+    if (strip->format->BytesPerPixel == 1 && SDL_LockSurface(strip) == 0) {
+        // A solid strip is 8-bit: index 0 is the background, anything else ink.
+        const int64_t x0 = text_x_, y0 = text_y_;
+        for (int32_t y = 0; y < strip->h; ++y) {
+            const int64_t ty = y0 + y;
+            if (ty < 0 || ty >= target->height) continue;
+            const auto* src = static_cast<const uint8_t*>(strip->pixels) + static_cast<size_t>(y) * strip->pitch;
+            uint32_t* dst = target->row(static_cast<int32_t>(ty));
+            const int64_t from = std::max<int64_t>(0, -x0);
+            const int64_t to = std::min<int64_t>(strip->w, target->width - x0);
+            for (int64_t x = from; x < to; ++x) {
+                if (src[x] != 0) dst[x0 + x] = ink;
+                else if (!transparent_text_) dst[x0 + x] = text_background;
+            }
+        }
+        SDL_UnlockSurface(strip);
+    }
+    SDL_FreeSurface(strip);
+}
+
+}  // namespace kw
