@@ -1,7 +1,159 @@
-// Placeholder until this part is built.
+// The wave path search: a wave of falling marks spreads from the target over
+// the walkable cells of the grid's path_mark layer until it reaches the unit,
+// which then steps onto its highest neighbour.
+//
+// The wave is spread breadth first, one level of equal marks after another,
+// so a search costs the cells it reaches rather than one scan of the map per
+// level. It leaves exactly the marks of a level-by-level row-major rescan of
+// the map, including the partly spread last level: that scan stops right
+// after the unit's tile has lowered its neighbours, so of the unit's level
+// only the cells before it in row-major order have spread. The order inside a
+// level changes nothing else, because every cell of a level gives its
+// neighbours the same mark.
 #include "path/wave.h"
+
+#include "frame/numbers.h"
 #include "world/tiles.h"
+
 namespace kw {
-int32_t spread_wave(MapGrid&, PathSearch&, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t next_path_step(MapGrid&, PathSearch&, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
+namespace {
+
+// The map fraction that bounds the wave's reach, as the 32-bit float it is
+// stored in (0.6600000262). The product is taken in double so that a product
+// ending in .5 before the float's excess rounds up.
+constexpr float wave_reach = 0.66f;
+
+int32_t first_wave_top(const MapGrid& grid) {
+    const int64_t cells = static_cast<int64_t>(grid.width) * static_cast<int64_t>(grid.height);
+    return round_half_even(static_cast<double>(cells) * static_cast<double>(wave_reach));
+}
+
+int32_t cell_number(const MapGrid& grid, int32_t x, int32_t y) { return y * (grid.width + 1) + x; }
+
+int32_t& mark_of(MapGrid& grid, int32_t n) { return grid.cells[static_cast<size_t>(n) * 3 + layer_path_mark]; }
+int32_t blocked_of(const MapGrid& grid, int32_t n) {
+    return grid.cells[static_cast<size_t>(n) * 3 + layer_blocked];
+}
+
+void reset_cell(MapGrid& grid, int32_t n) { mark_of(grid, n) = blocked_of(grid, n) == 0 ? 0 : -1; }
+
+bool layer_tracked(const MapGrid& grid, const PathSearch& search) {
+    return search.layer_grid == &grid && search.layer_generation == grid.generation;
+}
+
+// Puts the layer back to 0 on walkable and -1 on blocked map cells. Only the
+// cells of the last wave and those whose walkability changed since can differ
+// from that, unless the grid is new to this search.
+void reset_layer(MapGrid& grid, PathSearch& search) {
+    if (layer_tracked(grid, search)) {
+        for (int32_t n : search.frontier) reset_cell(grid, n);
+        for (int32_t n : search.changed) reset_cell(grid, n);
+    } else {
+        for (int32_t y = 1; y <= grid.height; ++y)
+            for (int32_t x = 1; x <= grid.width; ++x) reset_cell(grid, cell_number(grid, x, y));
+        search.layer_grid = &grid;
+        search.layer_generation = grid.generation;
+    }
+    search.frontier.clear();
+    search.changed.clear();
+}
+
+bool in_grid(const MapGrid& grid, int32_t x, int32_t y) {
+    return x >= 0 && x <= grid.width && y >= 0 && y <= grid.height;
+}
+
+}  // namespace
+
+int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t source_y, int32_t stop_x,
+                    int32_t stop_y) {
+    reset_layer(grid, search);
+    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
+    // A source off the grid is treated as a blocked one.
+    if (!in_grid(grid, source_x, source_y)) return 0;
+    const int32_t source = cell_number(grid, source_x, source_y);
+    if (blocked_of(grid, source) != 0) return 0;
+    mark_of(grid, source) = search.wave_top;
+    // Row 0 and column 0 keep the mark but never spread it.
+    if (!grid.in_map(source_x, source_y)) return 1;
+
+    std::vector<int32_t>& reached = search.frontier;
+    reached.push_back(source);
+    const int32_t stride = grid.width + 1;
+    const int32_t stop = grid.in_map(stop_x, stop_y) ? cell_number(grid, stop_x, stop_y) : -1;
+
+    size_t level_begin = 0;
+    for (int32_t level = search.wave_top; level >= 0; --level) {
+        const size_t level_end = reached.size();
+        if (level_begin == level_end) break;  // the last level lowered nothing
+        const int32_t lower = level - 1;
+        // The unit's tile is on this level: only the cells before it in
+        // row-major order spread, itself included, and the wave ends.
+        const bool last = stop >= 0 && mark_of(grid, stop) == level;
+        for (size_t i = level_begin; i < level_end; ++i) {
+            const int32_t n = reached[i];
+            if (last && n > stop) continue;
+            const int32_t x = n % stride;
+            const int32_t y = n / stride;
+            const int32_t around[4] = {x > 1 ? n - 1 : -1, x < grid.width ? n + 1 : -1,
+                                       y > 1 ? n - stride : -1, y < grid.height ? n + stride : -1};
+            for (int32_t m : around) {
+                if (m < 0 || blocked_of(grid, m) != 0) continue;
+                int32_t& mark = mark_of(grid, m);
+                if (mark < lower) {
+                    mark = lower;
+                    reached.push_back(m);
+                }
+            }
+        }
+        if (last) break;
+        level_begin = level_end;
+    }
+    return 1;
+}
+
+int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
+                       int32_t to_y) {
+    search.next_step_x = from_x;
+    search.next_step_y = from_y;
+    if (from_x == to_x && from_y == to_y) return path_arrived;
+    if (spread_wave(grid, search, to_x, to_y, from_x, from_y) != 1) return path_unreachable;
+    if (!in_grid(grid, from_x, from_y)) return path_unreachable;
+
+    const int32_t v = grid.at(from_x, from_y, layer_path_mark);
+    // Left, right, up, down: the order in which ties are broken.
+    const int32_t dx[4] = {-1, 1, 0, 0};
+    const int32_t dy[4] = {0, 0, -1, 1};
+    int32_t best = -1;
+    int32_t best_mark = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t x = from_x + dx[i], y = from_y + dy[i];
+        const int32_t mark = grid.in_map(x, y) ? grid.at(x, y, layer_path_mark) : -1;
+        if (best < 0 || mark > best_mark) {
+            best = i;
+            best_mark = mark;
+        }
+    }
+    if (best_mark <= v) return path_unreachable;
+    search.next_step_x = from_x + dx[best];
+    search.next_step_y = from_y + dy[best];
+    return path_step;
+}
+
+void set_blocked(MapGrid& grid, PathSearch& search, int32_t x, int32_t y, int32_t value) {
+    if (!in_grid(grid, x, y)) return;
+    int32_t& cell = grid.at(x, y, layer_blocked);
+    const bool walkability_changes = (cell == 0) != (value == 0);
+    cell = value;
+    if (!walkability_changes || !grid.in_map(x, y) || !layer_tracked(grid, search)) return;
+    // Flipping one cell back and forth must not grow the list without bound:
+    // past one entry per cell a full reset is cheaper anyway.
+    if (search.changed.size() >= static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height)) {
+        search.layer_grid = nullptr;
+        search.changed.clear();
+        return;
+    }
+    search.changed.push_back(cell_number(grid, x, y));
+}
+
 }  // namespace kw
