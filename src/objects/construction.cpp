@@ -1,6 +1,145 @@
-// Placeholder until this part is built.
+// The build rule: a unit's building rises out of the ground on its tile, a
+// building works through its production queue; each finished order becomes a
+// new object at the tail of the list.
 #include "objects/construction.h"
+
+#include <algorithm>
+
 #include "frame/game.h"
+#include "frame/numbers.h"
+#include "world/projection.h"
+
 namespace kw {
-void build_rule(Game&, WorldObject&) {}
+
+namespace {
+
+// The kind's image: the first frame of its wait animation, direction D1.
+constexpr size_t image_anim = 1;
+constexpr int64_t ms_per_second = 1000;
+
+const ObjectType* kind_at(const Game& game, BuildEntry entry) {
+    if (!entry.holds_kind()) return nullptr;
+    const auto& kinds = game.kinds.object_kinds;
+    if (static_cast<size_t>(entry.kind()) >= kinds.size()) return nullptr;
+    return &kinds[static_cast<size_t>(entry.kind())];
+}
+
+// Shows the bottom rows of the new object's image for the elapsed share of
+// the build time, where the finished object will stand.
+void draw_rising_image(Game& game, const WorldObject& builder, const ObjectType& kind, int32_t elapsed) {
+    const int32_t height = std::max(kind.height, 0);
+    int32_t rows = height;  // a build time of 0 shows the whole image at once
+    if (builder.BuildTime[0] != 0) {
+        const float per_ms = static_cast<float>(kind.height) / (static_cast<float>(builder.BuildTime[0]) * 1000.0f);
+        rows = std::clamp(round_half_even(static_cast<float>(elapsed) * per_ms), 0, height);
+    }
+    const TileSet& tiles = game.tiles;
+    const TileOrigin o = tile_origin(game, builder.TileX, builder.TileY);
+    const int32_t x = wrap_add(wrap_add(o.x, tiles.half_tile_width), -(kind.width >> 1));
+    const int32_t base = kind.speed == 0.0f ? tiles.tile_height : tiles.half_tile_height;
+    const int32_t y = wrap_add(wrap_add(o.y, base), -kind.height);
+
+    const SpriteSlot image = kind.anims[image_anim].first_sprite;
+    Platform& p = game.platform;
+    p.clip_sprite(image, 0, kind.height - rows, kind.width, rows);
+    p.draw_sprite_keyed(image, x, wrap_add(y, kind.height - rows));
+    p.clip_sprite(image, 0, 0, kind.width, kind.height);
+}
+
+void set_new_object_values(WorldObject& made, int32_t tile_x, int32_t tile_y) {
+    made.State = state_idle;
+    made.ToBuild[0] = BuildEntry::none();
+    for (int32_t i = 1; i < build_queue_length; ++i) made.ToBuild[i] = BuildEntry::empty();
+    made.BuildStart = -1;
+    for (int32_t& t : made.BuildTime) t = 0;
+    made.Anim = 1;
+    made.Frame = 0;
+    made.FrameStart = 0;
+    made.TileX = tile_x;
+    made.TileY = tile_y;
+    made.StepDir = 0;
+    made.StepX = 0;
+    made.StepY = 0;
+    made.Stepping = 0;
+}
+
+// The first acceptable tile of the last row, two tiles around, that has one;
+// the builder's own tile when none is free and reachable.
+void step_off(Game& game, WorldObject& builder) {
+    MapGrid& grid = game.map_grid;
+    const int32_t bx = builder.TileX, by = builder.TileY;
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const int32_t x = bx + dx, y = by + dy;
+            if (!grid.in_map(x, y) || grid.at(x, y, layer_blocked) != 0) continue;
+            if (next_path_step(grid, game.path, bx, by, x, y) == path_unreachable) continue;
+            builder.TargetX = x;
+            builder.TargetY = y;
+            break;
+        }
+    }
+}
+
+void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool builder_mobile) {
+    const int32_t bx = builder.TileX, by = builder.TileY;
+    const int32_t rally_x = builder.TargetX, rally_y = builder.TargetY;
+    const TileSet& tiles = game.tiles;
+
+    // The builder stays valid: records never move when the list grows.
+    WorldObject& made = create_object(game, builder.ToBuild[0].kind());
+    set_new_object_values(made, bx, by);
+    made.OffsetX = static_cast<float>(tiles.half_tile_width);
+    if (kind.speed == 0.0f) {
+        made.OffsetY = static_cast<float>(tiles.tile_height);
+        made.TargetX = wrap_add(bx, 1);  // its rally tile
+        made.TargetY = by;
+        mark_blocked(game.map_grid, game.path, bx, by);
+    } else {
+        made.OffsetY = static_cast<float>(tiles.half_tile_height);
+        // A unit made by a unit stands where it was made.
+        made.TargetX = builder_mobile ? bx : rally_x;
+        made.TargetY = builder_mobile ? by : rally_y;
+    }
+
+    builder.Stepping = 0;
+    builder.State = state_idle;
+    if (builder_mobile) {
+        builder.ToBuild[0] = BuildEntry::none();
+        builder.BuildStart = -1;
+        // A move order given while it built is kept.
+        if (builder.TargetX == builder.TileX && builder.TargetY == builder.TileY) step_off(game, builder);
+        return;
+    }
+    if (builder.ToBuild[1].holds_kind()) {
+        for (int32_t i = 0; i + 1 < build_queue_length; ++i) {
+            builder.ToBuild[i] = builder.ToBuild[i + 1];
+            builder.BuildTime[i] = builder.BuildTime[i + 1];
+        }
+        builder.ToBuild[build_queue_length - 1] = BuildEntry::empty();
+        builder.BuildTime[build_queue_length - 1] = 0;
+        builder.BuildStart = game.platform.now_ms();
+        builder.State = state_building;
+    } else {
+        builder.ToBuild[0] = BuildEntry::empty();
+    }
+}
+
+}  // namespace
+
+void build_rule(Game& game, WorldObject& builder) {
+    const ObjectType* kind = kind_at(game, builder.ToBuild[0]);
+    if (kind == nullptr) {
+        // Nothing buildable in entry 0: the builder goes idle instead of
+        // building nothing for ever.
+        builder.State = state_idle;
+        return;
+    }
+    const bool builder_mobile = is_mobile(game, builder);
+    const int32_t elapsed = ms_diff(game.platform.now_ms(), builder.BuildStart);
+    if (builder_mobile) draw_rising_image(game, builder, *kind, elapsed);
+    if (static_cast<int64_t>(elapsed) < static_cast<int64_t>(builder.BuildTime[0]) * ms_per_second) return;
+    finish_order(game, builder, *kind, builder_mobile);
+}
+
 }  // namespace kw

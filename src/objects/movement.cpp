@@ -1,8 +1,145 @@
-// Placeholder until this part is built.
+// The route rule and the step rule: a unit asks the path search for one tile
+// at a time and glides its foot point from tile centre to tile centre.
 #include "objects/movement.h"
+
+#include <cmath>
+
 #include "frame/game.h"
+#include "world/projection.h"
+
 namespace kw {
-int walk_to_wait(int anim) { return anim; }
-void route_rule(Game&, WorldObject&) {}
-void step_rule(Game&, WorldObject&) {}
+
+namespace {
+
+// Walk animations are 8..11 for directions 1..4, wait animations 1..4.
+constexpr int32_t walk_anim_base = 7;
+
+struct TileStep {
+    int32_t dx, dy;
+};
+
+// Directions 1..4: column - 1, row + 1, row - 1, column + 1.
+TileStep step_of(int32_t dir) {
+    switch (dir) {
+        case 1: return {-1, 0};
+        case 2: return {0, 1};
+        case 3: return {0, -1};
+        case 4: return {1, 0};
+        default: return {0, 0};
+    }
+}
+
+bool is_selected(const Game& game, const WorldObject& object) {
+    return game.commands.selected_object == &object;
+}
+
+void put_on_centre(const Game& game, WorldObject& object) {
+    object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
+    object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
+}
+
+void give_up(Game& game, WorldObject& object) {
+    object.Stepping = 0;
+    object.State = state_idle;
+    object.StepDir = 0;
+    object.Anim = walk_to_wait(object.Anim);
+    object.Frame = 0;
+    object.FrameStart = game.platform.now_ms();
+    object.TargetX = object.TileX;
+    object.TargetY = object.TileY;
+    // The target marker jumps back onto the unit.
+    if (is_selected(game, object)) {
+        game.commands.target_tile_x = object.TileX;
+        game.commands.target_tile_y = object.TileY;
+    }
+}
+
+int32_t direction_to(const WorldObject& object, int32_t x, int32_t y) {
+    if (x < object.TileX && y == object.TileY) return 1;
+    if (x == object.TileX && y > object.TileY) return 2;
+    if (x == object.TileX && y < object.TileY) return 3;
+    if (x > object.TileX && y == object.TileY) return 4;
+    return 0;
+}
+
+// True once the foot point has reached the centre of the tile the step leads
+// to, measured on screen with the camera rounded in as the map is drawn.
+bool step_is_over(const Game& game, const WorldObject& object) {
+    const TileStep s = step_of(object.StepDir);
+    const int32_t t = tile_origin(game, object.TileX, object.TileY).y;
+    const int32_t c = tile_origin(game, object.TileX + s.dx, object.TileY + s.dy).y + game.tiles.half_tile_height;
+    const float foot = static_cast<float>(t) + object.OffsetY;
+    const bool upwards = object.StepDir == 1 || object.StepDir == 3;
+    return upwards ? foot <= static_cast<float>(c) : foot >= static_cast<float>(c);
+}
+
+}  // namespace
+
+int walk_to_wait(int anim) { return anim >= 8 && anim <= 11 ? anim - walk_anim_base : anim; }
+
+void route_rule(Game& game, WorldObject& object) {
+    if (object.TargetX == object.TileX && object.TargetY == object.TileY) return;
+
+    int32_t r = path_unreachable;
+    // A produced unit can be sent one column past the map's edge; that target
+    // never reaches the search.
+    if (game.map_grid.in_map(object.TargetX, object.TargetY))
+        r = next_path_step(game.map_grid, game.path, object.TileX, object.TileY, object.TargetX, object.TargetY);
+    if (is_selected(game, object)) game.commands.selected_path_status = r;
+
+    if (r != path_step) {
+        give_up(game, object);  // a pending build order survives in ToBuild
+        return;
+    }
+    object.Stepping = 1;
+    object.State = state_travelling;
+    object.StepX = game.path.next_step_x;
+    object.StepY = game.path.next_step_y;
+    object.StepDir = direction_to(object, object.StepX, object.StepY);
+}
+
+void step_rule(Game& game, WorldObject& object) {
+    const ObjectType* kind = kind_of(game, object);
+    if (kind == nullptr) return;
+    const TileSet& tiles = game.tiles;
+
+    const float d = kind->speed * static_cast<float>(game.clock.frame_time);
+    const float q = d * d;
+    const float dx = std::sqrt(q / (tiles.tile_aspect_squared + 1.0f));
+    const float dy = dx * tiles.tile_aspect;
+    if (q != 0.0f) {
+        switch (object.StepDir) {
+            case 1: object.OffsetX -= dx; object.OffsetY -= dy; break;
+            case 2: object.OffsetX -= dx; object.OffsetY += dy; break;
+            case 3: object.OffsetX += dx; object.OffsetY -= dy; break;
+            case 4: object.OffsetX += dx; object.OffsetY += dy; break;
+            default: break;
+        }
+        if (object.StepDir >= 1 && object.StepDir <= 4) object.Anim = walk_anim_base + object.StepDir;
+    }
+
+    if (point_in_diamond(object.OffsetX, object.OffsetY, tiles.tile_width, tiles.tile_height) == 0 &&
+        object.StepDir >= 1 && object.StepDir <= 4 && step_is_over(game, object)) {
+        const TileStep s = step_of(object.StepDir);
+        object.TileX += s.dx;
+        object.TileY += s.dy;
+        put_on_centre(game, object);
+        object.StepDir = 0;
+        object.Stepping = 0;
+    }
+
+    if (object.TileX == object.TargetX && object.TileY == object.TargetY) {
+        object.Frame = 0;
+        object.Anim = walk_to_wait(object.Anim);
+        put_on_centre(game, object);
+        object.Stepping = 0;
+        object.StepDir = 0;
+        object.State = state_idle;
+        if (!object.ToBuild[0].is_none()) {
+            object.State = state_building;
+            object.BuildStart = game.platform.now_ms();
+        }
+    }
+}
+
 }  // namespace kw
