@@ -1,6 +1,144 @@
-// Placeholder until this part is built.
+// Drawing one object in the object pass: the selection ellipse, the
+// animation frame, the sprite, picking by click and the minimap marks.
+//
+// Picking happens while drawing: the list runs back to front, so of two
+// objects under the mouse the one drawn later, in front, is tested last and
+// wins. An object whose current animation has no frames (last_frame -1, or an
+// animation number outside the kind's table) shows nothing and so cannot be
+// clicked; its minimap mark is still put down.
 #include "objects/object_drawing.h"
+
+#include <cstdint>
+
+#include "frame/config.h"
 #include "frame/game.h"
+#include "frame/numbers.h"
+#include "objects/object_list.h"
+#include "world/projection.h"
+
 namespace kw {
-void draw_object(Game&, WorldObject&) {}
+namespace {
+
+struct SpritePlace {
+    int32_t x, y;
+};
+
+// The sprite's top-left so that the middle of its bottom edge lies on the
+// foot point; the half width is exact.
+SpritePlace sprite_place(const Game& game, const WorldObject& object, const ObjectType& kind) {
+    const TileOrigin origin = tile_origin(game, object.TileX, object.TileY);
+    const float x = static_cast<float>(origin.x) + object.OffsetX - static_cast<float>(kind.width) / 2.0f;
+    const float y = static_cast<float>(origin.y) + object.OffsetY - static_cast<float>(kind.height);
+    return {round_half_even(x), round_half_even(y)};
+}
+
+// A green ring on the ground: round the foot point of a unit, round the
+// tile's centre for a building, whose foot point is the tile's bottom corner.
+void draw_selection_ellipse(Game& game, const ObjectType& kind, SpritePlace place) {
+    const int32_t half = kind.width >> 1;
+    const int32_t ry = half - 5;
+    // Kinds narrower than 10 pixels would get a flat or inverted ring.
+    if (ry <= 0) return;
+    const int32_t cx = wrap_add(place.x, half);
+    int32_t cy = wrap_add(place.y, kind.height);
+    if (kind.speed == 0.0f) cy = wrap_add(cy, -game.tiles.half_tile_height);
+    Platform& platform = game.platform;
+    platform.begin_drawing(screen_target);
+    platform.set_drawing_mode(DrawingMode::outline);
+    platform.draw_ellipse(cx, cy, half + 2, ry, colour_green);
+    platform.end_drawing();
+}
+
+// The new frame's start is the reading at which the change is noticed, so a
+// frame lasts a little longer than time_per_frame.
+void advance_frame(Game& game, WorldObject& object, const AnimEntry& anim) {
+    const int32_t now = game.platform.now_ms();
+    if (ms_diff(now, object.FrameStart) > anim.time_per_frame) {
+        object.Frame = wrap_add(object.Frame, 1);
+        if (object.Frame > anim.last_frame) object.Frame = 0;
+        object.FrameStart = now;
+    } else if (object.Frame > anim.last_frame) {
+        // The rules switched to an animation with fewer frames.
+        object.Frame = 0;
+    }
+}
+
+void test_click(Game& game, WorldObject& object, const ObjectType& kind, SpritePlace place, SpriteSlot slot) {
+    Platform& platform = game.platform;
+    if (!platform.mouse_button(1)) return;
+    const int64_t mx = platform.mouse_x();
+    const int64_t my = platform.mouse_y();
+    // Strictly inside: a pixel on the box's left or top edge never selects.
+    if (!(mx > place.x && mx < int64_t{place.x} + kind.width)) return;
+    if (!(my > place.y && my < int64_t{place.y} + kind.height)) return;
+    platform.begin_drawing(slot);
+    const int32_t colour = platform.read_pixel(static_cast<int32_t>(mx - place.x), static_cast<int32_t>(my - place.y));
+    platform.end_drawing();
+    if (colour == colour_key) return;
+    CommandState& commands = game.commands;
+    commands.selected_object = &object;
+    commands.command_mode = 1;  // order mode; ends a pending placement
+    commands.chosen_build_kind = -1;
+    commands.target_tile_x = object.TargetX;
+    commands.target_tile_y = object.TargetY;
+}
+
+void draw_minimap_mark(Game& game, const WorldObject& object, const ObjectType& kind) {
+    const MapExtent& extent = game.extent;
+    const MinimapSize& minimap = game.minimap;
+    const int32_t across = wrap_add(wrap_add(object.TileX, -object.TileY), -1);
+    const int32_t down = wrap_add(object.TileX, object.TileY);
+    const int32_t mx = round_half_even(static_cast<float>(across) * 0.5f * extent.minimap_cell_width +
+                                       static_cast<float>(minimap.minimap_half_width));
+    const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
+    if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return;
+    game.platform.draw_box(mx, my, round_half_even(extent.minimap_cell_width),
+                           round_half_even(extent.minimap_cell_height), kind.minimap_colour);
+}
+
+// The visible screen area on the minimap, drawn after every mark so that it
+// lies on top of all of them at the end of the pass.
+void draw_view_rectangle(Game& game) {
+    const TileSet& tiles = game.tiles;
+    // Without tile geometry there is no mapping from screen to minimap.
+    if (tiles.tile_width <= 0 || tiles.tile_height <= 0) return;
+    const MapExtent& extent = game.extent;
+    const float tw = static_cast<float>(tiles.tile_width);
+    const float th = static_cast<float>(tiles.tile_height);
+    const int32_t left = round_half_even(static_cast<float>(game.minimap.minimap_half_width) -
+                                         game.camera.camera_x / tw * extent.minimap_cell_width);
+    const int32_t top = round_half_even(-game.camera.camera_y / th * extent.minimap_cell_height);
+    // Whole tiles across and down the screen.
+    const int32_t width = round_half_even(static_cast<float>(screen_width / tiles.tile_width) * extent.minimap_cell_width);
+    const int32_t height =
+        round_half_even(static_cast<float>(screen_height / tiles.tile_height) * extent.minimap_cell_height);
+    Platform& platform = game.platform;
+    platform.set_drawing_mode(DrawingMode::outline);
+    platform.draw_box(left, top, width, height, colour_black);
+}
+
+}  // namespace
+
+void draw_object(Game& game, WorldObject& object) {
+    const ObjectType* kind = kind_of(game, object);
+    if (kind != nullptr) {
+        const SpritePlace place = sprite_place(game, object, *kind);
+        if (game.commands.selected_object == &object) draw_selection_ellipse(game, *kind, place);
+        const bool has_anim = object.Anim >= 0 && object.Anim < static_cast<int32_t>(kind->anims.size());
+        if (has_anim) {
+            const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
+            advance_frame(game, object, anim);
+            if (anim.last_frame >= 0) {
+                const SpriteSlot slot = wrap_add(anim.first_sprite, object.Frame);
+                game.platform.draw_sprite_keyed(slot, place.x, place.y);
+                test_click(game, object, *kind, place, slot);
+            }
+        }
+    }
+    game.platform.begin_drawing(minimap_view);
+    if (kind != nullptr) draw_minimap_mark(game, object, *kind);
+    draw_view_rectangle(game);
+    game.platform.end_drawing();
+}
+
 }  // namespace kw
