@@ -1,9 +1,10 @@
 // BMP pictures in and out.
 //
 // Reading: our own look at the headers first, so that a file claiming a size
-// it cannot hold is turned away before any pixel memory exists; then SDL's
-// reader for the many variants (paletted, RLE, bit fields, OS/2 headers,
-// top-down), and a conversion to XRGB8888. The colour key is never given to
+// it cannot hold is turned away before any pixel memory exists; 16- and
+// 32-bit pictures are then read here, every other variant (paletted, RLE,
+// 24-bit, OS/2 headers, top-down) by SDL's reader with a conversion to
+// XRGB8888. The colour key is never given to
 // SDL: keyed drawing compares colours itself, so paletted pictures keep exact
 // colours.
 #include "platform/bmp.h"
@@ -74,11 +75,86 @@ bool plausible_header(const uint8_t* data, size_t size) {
     return false;  // embedded JPEG/PNG and unknown codes
 }
 
+// One colour channel of a bit-field pixel, scaled to 0..255 with rounding.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+};
+
+Channel channel(uint32_t mask) {
+    Channel c;
+    c.mask = mask;
+    if (mask == 0) return c;
+    while (!((mask >> c.shift) & 1u)) ++c.shift;
+    c.max = mask >> c.shift;
+    return c;
+}
+
+uint32_t channel_value(const Channel& c, uint32_t pixel) {
+    if (c.max == 0) return 0;
+    const uint64_t v = (pixel & c.mask) >> c.shift;
+    return static_cast<uint32_t>((v * 255 * 2 + c.max) / (2 * uint64_t{c.max}));
+}
+
+// 16- and 32-bit pictures, plain or with bit fields, are read here rather
+// than by SDL: SDL knows only the common masks and widens 5-bit channels by
+// repeating bits, while a channel of n bits is scaled here to the nearest
+// 8-bit value, and any mask layout is understood. Answers nothing for the
+// other kinds, which SDL reads. The header is already known to be plausible.
+std::optional<std::optional<Surface>> decode_bit_fields(const uint8_t* data, size_t size) {
+    const uint32_t info_size = le32(data + 14);
+    if (info_size < 40) return std::nullopt;
+    const int32_t width = static_cast<int32_t>(le32(data + 18));
+    int32_t height = static_cast<int32_t>(le32(data + 22));
+    const uint32_t bits = le16(data + 28);
+    const uint32_t compression = le32(data + 30);
+    if (bits != 16 && bits != 32) return std::nullopt;
+
+    uint32_t masks[3];
+    size_t masks_end = file_header_size + info_size;
+    if (compression == bi_rgb) {
+        if (bits == 16) {
+            masks[0] = 0x7C00u, masks[1] = 0x03E0u, masks[2] = 0x001Fu;
+        } else {
+            masks[0] = 0xFF0000u, masks[1] = 0xFF00u, masks[2] = 0xFFu;
+        }
+    } else if (compression == bi_bitfields || compression == bi_alphabitfields) {
+        // The masks follow a 40-byte header and are part of every longer one.
+        const size_t at = file_header_size + 40;
+        if (info_size == 40) masks_end += compression == bi_alphabitfields ? 16 : 12;
+        if (at + 12 > size) return std::optional<Surface>{};
+        for (int i = 0; i < 3; ++i) masks[i] = le32(data + at + 4 * i);
+    } else {
+        return std::nullopt;
+    }
+
+    const bool top_down = height < 0;
+    if (top_down) height = -height;
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    size_t offset = le32(data + 10);
+    if (offset < masks_end) offset = masks_end;  // a zero or short offset: the data follows the headers
+    if (offset > size || stride * static_cast<size_t>(height) > size - offset) return std::optional<Surface>{};
+
+    const Channel red = channel(masks[0]), green = channel(masks[1]), blue = channel(masks[2]);
+    Surface picture(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* src = data + offset + stride * static_cast<size_t>(top_down ? y : height - 1 - y);
+        uint32_t* dst = picture.row(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = bits == 16 ? le16(src + 2 * static_cast<size_t>(x)) : le32(src + 4 * static_cast<size_t>(x));
+            dst[x] = (channel_value(red, p) << 16) | (channel_value(green, p) << 8) | channel_value(blue, p);
+        }
+    }
+    return std::optional<Surface>{std::move(picture)};
+}
+
 }  // namespace
 
 std::optional<Surface> decode_bmp(const uint8_t* data, size_t size) {
     if (!data || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
     if (!plausible_header(data, size)) return std::nullopt;
+    if (auto own = decode_bit_fields(data, size)) return std::move(*own);
 
     SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!stream) return std::nullopt;
