@@ -1,6 +1,144 @@
-// Placeholder until this part is built.
+// Reading "Objekte\Data.dat": the kinds with their sprite slots, then their
+// build options.
+//
+// The file is read twice. The first pass creates the kinds and hands out the
+// sprite slots of their pictures (counted from the frame folders, not loaded
+// yet); the second pass, from the start again, builds the option runs, so an
+// option may name any kind of the file, also a later one.
 #include "assets/object_kinds.h"
+
+#include <algorithm>
+#include <string>
+
+#include "frame/config.h"
 #include "frame/game.h"
+#include "frame/numbers.h"
+#include "frame/start_up.h"
+
 namespace kw {
-void load_object_kinds(Game&) {}
+
+namespace {
+
+// Milliseconds per frame of a set whose timing file is missing.
+constexpr int32_t default_time_per_frame = 100;
+constexpr int32_t option_end = -1;
+
+[[noreturn]] void refuse_kinds_file(Game& game) {
+    fatal_error(game, std::string("Konnte die Datei '") + objects_folder + "Data.dat" +
+                          "' nicht laden !\rProgramm wird beendet!",
+                MessageIcon::warning);
+}
+
+// set_folder is "Walk\" or "Wait\".
+int32_t read_set_timing(Game& game, const std::string& folder, const char* set_folder) {
+    auto timing = game.platform.open_file_read(folder + set_folder + "TimePerFrame.dat");
+    if (!timing) return default_time_per_frame;
+    return timing->read_int32();
+}
+
+std::string direction_folder(const std::string& folder, const char* set_folder, int32_t d) {
+    return folder + set_folder + "D" + std::to_string(d) + "\\";
+}
+
+// Numbers the frames of one direction from next_sprite_slot on.
+void number_direction(Game& game, ObjectType& kind, int32_t anim, const char* set_folder, int32_t d,
+                      int32_t time_per_frame) {
+    const auto frames = game.platform.list_directory(direction_folder(kind.folder, set_folder, d), "*.bmp");
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(frames.size(), INT32_MAX));
+    AnimEntry& e = kind.anims[static_cast<size_t>(anim)];
+    e.first_sprite = game.kinds.next_sprite_slot;
+    e.time_per_frame = time_per_frame;
+    e.last_frame = n - 1;
+    game.kinds.next_sprite_slot = wrap_add(game.kinds.next_sprite_slot, n);
+}
+
+// A count no file of `length` bytes could hold: a hostile header, not a file
+// that merely ends early.
+bool beyond_file(int32_t count, int64_t length) { return static_cast<int64_t>(count) > length; }
+
+// First pass over the M option items of one kind: only checks them, since the
+// kinds they name may not exist yet.
+void skip_options(Game& game, FileReader& file, int64_t length) {
+    const int32_t m = file.read_int32();
+    if (beyond_file(m, length)) refuse_kinds_file(game);
+    for (int32_t item = 0; item < m; ++item) {
+        const int32_t index = file.read_int32();
+        if (index < option_end) refuse_kinds_file(game);
+        if (index == option_end) {
+            // An end marker may only close the list; an earlier one would
+            // leave the rest of the file out of step.
+            if (item != m - 1) refuse_kinds_file(game);
+            break;
+        }
+        file.read_int32();  // build time
+    }
+}
+
+void read_kind(Game& game, FileReader& file, int64_t length) {
+    KindList& kinds = game.kinds;
+    kinds.object_kinds.emplace_back();
+    ObjectType& kind = kinds.object_kinds.back();
+    kind.name = file.read_line();
+    kind.folder = objects_folder + file.read_line();
+    kind.flags = file.read_int32();
+    kind.speed = static_cast<float>(file.read_int32()) / 1000.0f;
+    kind.minimap_colour = file.read_int32();
+
+    kind.thumb_sprite = kinds.next_sprite_slot;
+    kinds.next_sprite_slot = wrap_add(kinds.next_sprite_slot, 1);
+
+    if (kind.flags & flag_walk_set) {
+        const int32_t t = read_set_timing(game, kind.folder, "Walk\\");
+        for (int32_t d = 1; d <= 4; ++d) number_direction(game, kind, 7 + d, "Walk\\", d, t);
+    }
+    if (kind.flags & flag_wait_set) {
+        const int32_t t = read_set_timing(game, kind.folder, "Wait\\");
+        // A building only ever stands facing direction 1.
+        const int32_t directions = kind.speed != 0.0f ? 4 : 1;
+        for (int32_t d = 1; d <= directions; ++d) number_direction(game, kind, d, "Wait\\", d, t);
+    }
+    skip_options(game, file, length);
+}
+
+void read_options(Game& game, FileReader& file, ObjectType& kind) {
+    KindList& kinds = game.kinds;
+    file.read_line();
+    file.read_line();
+    for (int i = 0; i < 3; ++i) file.read_int32();  // flags, speed, colour
+    const int32_t m = file.read_int32();
+    const int32_t last_kind = static_cast<int32_t>(kinds.object_kinds.size()) - 1;
+
+    kinds.build_option_list.emplace_back();
+    kind.build_options = static_cast<int32_t>(kinds.build_option_list.size()) - 1;
+    for (int32_t item = 0; item < m; ++item) {
+        const int32_t index = file.read_int32();
+        if (index == option_end) break;
+        BuildOption& option = kinds.build_option_list.back();
+        option.kind = std::min(index, last_kind);
+        option.build_time = file.read_int32();
+        kinds.build_option_list.emplace_back();
+    }
+    kinds.build_option_list.back() = BuildOption{option_end, 0};
+}
+
+}  // namespace
+
+void load_object_kinds(Game& game) {
+    auto file = game.platform.open_file_read(std::string(objects_folder) + "Data.dat");
+    if (!file) refuse_kinds_file(game);
+    const int64_t length = file->file_length();
+
+    // Start-up creates its first objects from kind 0, so a file without kinds
+    // cannot run.
+    const int32_t n = file->read_int32();
+    if (n <= 0 || beyond_file(n, length)) refuse_kinds_file(game);
+    game.kinds.object_kinds.clear();
+    game.kinds.build_option_list.clear();
+    for (int32_t i = 0; i < n; ++i) read_kind(game, *file, length);
+
+    file->seek_file(0);
+    file->read_int32();
+    for (ObjectType& kind : game.kinds.object_kinds) read_options(game, *file, kind);
+}
+
 }  // namespace kw

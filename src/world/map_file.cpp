@@ -1,9 +1,149 @@
-// Placeholder until this part is built.
+// The map text file: three characters a cell, one line a row; the map's
+// extent on screen, the blocked layer and the minimap picture.
 #include "world/map_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame/config.h"
 #include "frame/game.h"
+#include "frame/numbers.h"
+
 namespace kw {
-int32_t load_map(Game&, const std::string&) { return 0; }
-void derive_blocked_layer(Game&) {}
-void build_minimap_image(Game&) {}
-int32_t parse_cell(const std::string&, size_t, size_t) { return 0; }
+
+namespace {
+
+constexpr int32_t cell_chars = 3;
+
+}  // namespace
+
+int32_t parse_cell(const std::string& line, size_t first, size_t count) {
+    // A cell beyond the end of its line holds whatever text is there, maybe none.
+    const size_t end = first >= line.size() ? first : std::min(line.size(), first + count);
+    size_t i = first;
+    while (i < end && line[i] == ' ') ++i;
+    bool negative = false;
+    if (i < end && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+    int32_t value = 0;
+    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) value = wrap_add(wrap_mul(value, 10), line[i] - '0');
+    return negative ? wrap_mul(value, -1) : value;
+}
+
+int32_t load_map(Game& game, const std::string& path) {
+    auto file = game.platform.open_file_read(path);
+    if (!file) return 0;
+
+    std::string line = file->read_line();
+    const int64_t w = static_cast<int64_t>(line.size()) / cell_chars;
+    if (w == 0) return 0;
+    // The row count comes from the file size, line ends included: a tall map
+    // gets extra grass rows.
+    const int64_t h = file->file_length() / (cell_chars * w);
+    if (w * h > max_map_cells) return 0;
+
+    // Nothing can fail from here on: the old map is replaced.
+    MapGrid& grid = game.map_grid;
+    grid.reset(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    for (int32_t y = 1; y <= grid.height; ++y) {
+        if (y > 1) line = file->read_line();  // empty once the file is exhausted
+        for (int32_t x = 1; x <= grid.width; ++x)
+            grid.at(x, y, layer_tile) =
+                parse_cell(line, static_cast<size_t>(x - 1) * cell_chars, static_cast<size_t>(cell_chars));
+    }
+
+    // Both extents follow the row count alone.
+    const TileSet& tiles = game.tiles;
+    MapExtent& extent = game.extent;
+    const int32_t diagonal = round_half_even(static_cast<float>(grid.height) * tiles.tile_edge);
+    extent.map_pixel_half_width =
+        round_half_even(static_cast<float>(diagonal) / std::sqrt(tiles.tile_aspect_squared + 1.0f));
+    extent.map_pixel_height =
+        round_half_even(2.0f * static_cast<float>(extent.map_pixel_half_width) * tiles.tile_aspect);
+
+    derive_blocked_layer(game);
+    file.reset();
+    build_minimap_image(game);
+    return 1;
+}
+
+void derive_blocked_layer(Game& game) {
+    MapGrid& grid = game.map_grid;
+    for (int32_t x = 1; x <= grid.width; ++x)
+        for (int32_t y = 1; y <= grid.height; ++y) {
+            const TileType& kind = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.at(x, y, layer_tile)))];
+            grid.at(x, y, layer_blocked) = kind.passable ? 0 : 1;
+        }
+}
+
+void build_minimap_image(Game& game) {
+    Platform& p = game.platform;
+    const MapGrid& grid = game.map_grid;
+    const TileSet& tiles = game.tiles;
+    MapExtent& extent = game.extent;
+    const int32_t mw = p.sprite_width(minimap_image);
+    const int32_t mh = p.sprite_height(minimap_image);
+    const int32_t w = grid.width, h = grid.height;
+
+    const int64_t mw64 = mw, mh64 = mh;
+    const int32_t d = round_half_even(std::sqrt(static_cast<float>(mw64 * mw64 + mh64 * mh64)));
+    if (d <= 0) {
+        // No picture to paint on, and no scale that would mean anything.
+        extent.minimap_cell_width = 0.0f;
+        extent.minimap_cell_height = 0.0f;
+        return;
+    }
+    // A step above 1: one box stands for a block of step x step tiles.
+    float step_x = static_cast<float>(w) * tiles.tile_aspect / static_cast<float>(d);
+    float step_y = static_cast<float>(h) * tiles.tile_aspect / static_cast<float>(d);
+    if (step_x < 1.0f) step_x = 1.0f;
+    if (step_y < 1.0f) step_y = 1.0f;
+
+    // A margin of 0.002 of the screen keeps the diamond clear of the frame.
+    const float margin = 0.002f;
+    extent.minimap_cell_width =
+        (static_cast<float>(mw) - step_x - margin * static_cast<float>(screen_width)) /
+        ((2.0f * static_cast<float>(extent.map_pixel_half_width) / static_cast<float>(tiles.tile_width)) * step_x);
+    extent.minimap_cell_height =
+        (static_cast<float>(mh) - step_y - margin * static_cast<float>(screen_height)) /
+        ((static_cast<float>(extent.map_pixel_height) / static_cast<float>(tiles.tile_height)) * step_y);
+    const float cell_w = extent.minimap_cell_width, cell_h = extent.minimap_cell_height;
+    const int32_t box_w = round_half_even(cell_w), box_h = round_half_even(cell_h);
+    const int32_t half = mw >> 1;
+
+    const int32_t rows = round_half_even(static_cast<float>(h) / step_y);
+    const int32_t columns = round_half_even(static_cast<float>(w) / step_x);
+    p.begin_drawing(minimap_image);
+    for (int32_t r = 1; r <= rows; ++r) {
+        for (int32_t c = 1; c <= columns; ++c) {
+            const int32_t cx = round_half_even(static_cast<float>(c) * step_x);
+            const int32_t cy = round_half_even(static_cast<float>(r) * step_y);
+            const int32_t px = round_half_even((static_cast<float>(cx - cy) * 0.5f - 0.5f) * cell_w +
+                                               static_cast<float>(half));
+            if (px < 0 || px > mw) continue;
+            const int32_t py = round_half_even(static_cast<float>(cx + cy) * 0.5f * cell_h);
+            if (py < 0 || py > mh) continue;
+
+            // The box shows the average colour of its block's tiles.
+            const int32_t last_y = std::min(round_half_even(static_cast<float>(cy) + step_y - 1.0f), h);
+            const int32_t last_x = std::min(round_half_even(static_cast<float>(cx) + step_x - 1.0f), w);
+            int64_t red = 0, green = 0, blue = 0, count = 0;
+            for (int32_t y = std::max(cy, 1); y <= last_y; ++y)
+                for (int32_t x = std::max(cx, 1); x <= last_x; ++x) {
+                    const uint32_t colour = static_cast<uint32_t>(
+                        tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.at(x, y, layer_tile)))].minimap_colour);
+                    red += colour & 0xFF;
+                    green += (colour >> 8) & 0xFF;
+                    blue += (colour >> 16) & 0xFF;
+                    ++count;
+                }
+            if (count == 0) continue;
+            const int32_t colour =
+                static_cast<int32_t>(((blue / count) << 16) | ((green / count) << 8) | (red / count));
+            p.draw_box(px, py, box_w, box_h, colour);
+        }
+    }
+    p.end_drawing();
+}
+
 }  // namespace kw

@@ -1,9 +1,64 @@
-// Placeholder until this part is built.
+// The built-in tile kinds, their pictures and minimap colours, the tile
+// geometry derived from the grass picture, and the map grid's storage.
 #include "world/tiles.h"
+
+#include <cmath>
+
+#include "frame/config.h"
 #include "frame/game.h"
+#include "frame/start_up.h"
+
 namespace kw {
-void MapGrid::reset(int32_t w, int32_t h) { width = w; height = h; ++generation; cells.assign(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 3, 0); }
-TileSet make_tile_set() { return {}; }
-void load_tile_types(Game&) {}
-void set_tile_geometry(TileSet&, int32_t, int32_t) {}
+
+void MapGrid::reset(int32_t w, int32_t h) {
+    width = w;
+    height = h;
+    ++generation;
+    cells.assign(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 3, 0);
+}
+
+TileSet make_tile_set() {
+    TileSet tiles;
+    // Each kind's picture sits in the sprite slot of its own index.
+    const char* const files[4] = {"Gras.bmp", "Haus.bmp", "Baum.bmp", "Hochhaus.bmp"};
+    for (int32_t i = 0; i < 4; ++i) {
+        TileType& t = tiles.tile_types[static_cast<size_t>(i)];
+        t.sprite = i;
+        t.file_name = files[i];
+        t.passable = i == 0 ? 1 : 0;  // only grass can be walked on
+    }
+    return tiles;
+}
+
+void set_tile_geometry(TileSet& tiles, int32_t w, int32_t h) {
+    tiles.tile_width = w;
+    tiles.tile_height = h;
+    tiles.half_tile_width = w >> 1;
+    tiles.half_tile_height = h >> 1;
+    tiles.tile_aspect = w != 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.0f;
+    tiles.tile_aspect_squared = tiles.tile_aspect * tiles.tile_aspect;
+    // One edge of the diamond, from its half sizes; the sum is exact in 64 bits.
+    const int64_t hw = tiles.half_tile_width, hh = tiles.half_tile_height;
+    tiles.tile_edge = std::sqrt(static_cast<float>(hw * hw + hh * hh));
+}
+
+void load_tile_types(Game& game) {
+    Platform& p = game.platform;
+    for (TileType& t : game.tiles.tile_types) {
+        const std::string path = tiles_folder + t.file_name;
+        if (!p.load_sprite(t.sprite, path))
+            fatal_error(game, "Konnte Sprite '" + path + "' nicht laden\rProgramm muss beendet werden !",
+                        MessageIcon::none);
+
+        // "Gras.bmp" -> "Gras.dat": the kind's minimap colour; black without it.
+        const std::string companion = tiles_folder + t.file_name.substr(0, t.file_name.size() - 4) + ".dat";
+        if (auto file = p.open_file_read(companion)) t.minimap_colour = file->read_int32();
+
+        t.width = p.sprite_width(t.sprite);
+        t.height = p.sprite_height(t.sprite);
+    }
+    const SpriteSlot grass = game.tiles.tile_types[0].sprite;
+    set_tile_geometry(game.tiles, p.sprite_width(grass), p.sprite_height(grass));
+}
+
 }  // namespace kw
