@@ -18,5 +18,7 @@ struct CommandState {
 
 void run_mouse_commands(Game& game);
 void draw_cursor(Game& game);
+// The right-hand strip of the screen belongs to the panel and the build menu.
+bool mouse_over_map(int32_t mouse_x);
 
 }  // namespace kw

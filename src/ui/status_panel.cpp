@@ -1,7 +1,149 @@
-// Placeholder until this part is built.
+// The status panel: bars, status line, frame rate, tile highlight, the
+// minimap view and the strip with the selected object's name and activity.
 #include "ui/status_panel.h"
+
+#include "frame/config.h"
 #include "frame/game.h"
+#include "frame/numbers.h"
+#include "world/projection.h"
+
 namespace kw {
-void draw_status_panel(Game&) {}
-std::string status_line_text(const Game&) { return {}; }
+
+namespace {
+
+constexpr int32_t bar_height = 20;
+constexpr int32_t strip_width = 100;
+constexpr int32_t strip_text_x = screen_width - 90;
+
+const ObjectType* selected_kind(const Game& game) {
+    const WorldObject* selected = game.commands.selected_object;
+    return selected != nullptr ? kind_of(game, *selected) : nullptr;
+}
+
+const ObjectType* kind_at(const Game& game, int32_t kind) {
+    if (kind < 0 || static_cast<size_t>(kind) >= game.kinds.object_kinds.size()) return nullptr;
+    return &game.kinds.object_kinds[static_cast<size_t>(kind)];
+}
+
+void draw_text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
+    p.set_text_position(x, y);
+    p.draw_text(text);
+}
+
+// The red outline of the diamond under the mouse; before any tile has been
+// found this is cell (0, 0), just above the map's top corner.
+void draw_tile_highlight(Game& game) {
+    Platform& p = game.platform;
+    const TileSet& t = game.tiles;
+    const TileOrigin o = tile_origin(game, game.view.mouse_tile_x, game.view.mouse_tile_y);
+    const int32_t top_x = wrap_add(o.x, t.half_tile_width);
+    const int32_t right_x = wrap_add(o.x, t.tile_width);
+    const int32_t middle_y = wrap_add(o.y, t.half_tile_height);
+    const int32_t bottom_y = wrap_add(o.y, t.tile_height);
+    p.draw_line(top_x, o.y, right_x, middle_y, colour_red);
+    p.draw_line(top_x, o.y, o.x, middle_y, colour_red);
+    p.draw_line(right_x, middle_y, top_x, bottom_y, colour_red);
+    p.draw_line(o.x, middle_y, top_x, bottom_y, colour_red);
+}
+
+void draw_bars_and_status(Game& game) {
+    Platform& p = game.platform;
+    p.begin_drawing(screen_target);
+    p.draw_box(0, 0, screen_width, bar_height, colour_black);
+    p.draw_box(0, screen_height - bar_height, screen_width, bar_height, colour_black);
+
+    p.set_drawing_mode(DrawingMode::transparent_text);
+    p.set_text_position(0, screen_height - bar_height);
+    p.set_pen_colour(colour_red);
+    const std::string status = status_line_text(game);
+    if (!status.empty()) p.draw_text(status);
+
+    game.panel.frames_per_second = frames_per_second_of(game.clock.frame_time);
+    p.set_pen_colour(colour_white);
+    draw_text_at(p, screen_width - 150, 0, "Frames/Sekunde: " + std::to_string(game.panel.frames_per_second));
+
+    draw_tile_highlight(game);
+    p.end_drawing();
+}
+
+void draw_strip(Game& game) {
+    Platform& p = game.platform;
+    const int32_t strip_x = screen_width - strip_width;
+    p.begin_drawing(screen_target);
+    p.set_drawing_mode(DrawingMode::transparent_text);
+    p.draw_box(strip_x, bar_height, strip_width, screen_height - 2 * bar_height, colour_black);
+    p.draw_box(strip_x, bar_height, strip_width, 7, colour_grey);
+
+    if (const ObjectType* kind = selected_kind(game)) {
+        p.set_pen_colour(colour_white);
+        draw_text_at(p, strip_text_x, 40, kind->name);
+        p.use_font(small_font);
+        draw_text_at(p, strip_text_x, 60, speed_text(*kind));
+        p.use_font(panel_font);
+        const std::vector<std::string> lines = activity_lines(game, p.now_ms());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            draw_text_at(p, strip_text_x, 80 + 20 * static_cast<int32_t>(i), lines[i]);
+        }
+        // Separators above the build menu; a building also gets one above
+        // its production queue.
+        if (kind->speed != 0.0f) {
+            p.draw_box(strip_x, 140, strip_width, 5, colour_grey);
+        } else {
+            p.draw_box(strip_x, 125, strip_width, 2, colour_grey);
+            p.draw_box(strip_x, 255, strip_width, 5, colour_grey);
+        }
+    }
+    p.end_drawing();
+}
+
+}  // namespace
+
+int32_t frames_per_second_of(int32_t frame_time) {
+    // The frame clock never answers less than 1 ms; keep a broken value
+    // from dividing by zero all the same.
+    return frame_time > 0 ? 1000 / frame_time : 1000;
+}
+
+std::string status_line_text(const Game& game) {
+    const ObjectType* kind = selected_kind(game);
+    if (kind == nullptr) return {};
+    if (kind->speed == 0.0f) return "Objekt ist nicht mobil!";
+    switch (game.commands.selected_path_status) {
+        case 1: return "Ist unterwegs!";
+        case 2: return "Ziel erreicht!";
+        case 0: return "Ziel nicht erreichbar!";
+        default: return {};
+    }
+}
+
+std::string speed_text(const ObjectType& kind) {
+    return "Geschw:" + std::to_string(round_half_even(kind.speed * 100.0f));
+}
+
+std::vector<std::string> activity_lines(const Game& game, int32_t now_ms) {
+    const WorldObject* o = game.commands.selected_object;
+    if (o == nullptr) return {};
+    switch (o->State) {
+        case state_idle: return {"Tut nichts"};
+        case state_travelling: return {"Ist unterwegs"};
+        case state_building: {
+            const ObjectType* product = o->ToBuild[0].holds_kind() ? kind_at(game, o->ToBuild[0].kind()) : nullptr;
+            // Milliseconds still to go; slightly negative in the frame that
+            // finishes the order. Data may hold any build time, so wrap.
+            const int32_t left = ms_diff(wrap_mul(o->BuildTime[0], 1000), ms_diff(now_ms, o->BuildStart));
+            return {"Baut " + (product != nullptr ? product->name : std::string{}),
+                    "Noch " + std::to_string(left) + "ms"};
+        }
+        default: return {};
+    }
+}
+
+void draw_status_panel(Game& game) {
+    Platform& p = game.platform;
+    const bool active = p.screen_active();
+    if (active) draw_bars_and_status(game);
+    p.draw_sprite(minimap_view, 0, 0);
+    if (active) draw_strip(game);
+}
+
 }  // namespace kw

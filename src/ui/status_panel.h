@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kw {
 
 struct Game;
+struct ObjectType;
 
 struct PanelState {
     int32_t frames_per_second = 0;
@@ -14,5 +16,12 @@ struct PanelState {
 void draw_status_panel(Game& game);
 // Status line text for the selected object (empty when none is shown).
 std::string status_line_text(const Game& game);
+// "Geschw:" and the kind's speed in pixels per 10 ms.
+std::string speed_text(const ObjectType& kind);
+// The activity lines of the selected object at clock reading now_ms: none,
+// one ("Tut nichts", "Ist unterwegs") or two while it builds.
+std::vector<std::string> activity_lines(const Game& game, int32_t now_ms);
+// The whole frames that fit into one second at this frame time.
+int32_t frames_per_second_of(int32_t frame_time);
 
 }  // namespace kw
