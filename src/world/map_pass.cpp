@@ -34,11 +34,6 @@ void draw_cell(Game& game, int32_t x, int32_t y) {
     }
 }
 
-void draw_tiles(Game& game) {
-    const MapGrid& grid = game.map_grid;
-    for (int32_t y = 1; y <= grid.height; ++y)
-        for (int32_t x = 1; x <= grid.width; ++x) draw_cell(game, x, y);
-}
 
 // The marker is centred on the target cell's centre, with no visibility test
 // of its own: drawing clips.
@@ -57,9 +52,15 @@ void draw_target_marker(Game& game) {
 
 }  // namespace
 
-void draw_map(Game& game) {
+void draw_map_tiles(Game& game) {
     game.platform.clear_screen(colour_black);
-    draw_tiles(game);
+    const MapGrid& grid = game.map_grid;
+    for (int32_t y = 1; y <= grid.height; ++y)
+        for (int32_t x = 1; x <= grid.width; ++x) draw_cell(game, x, y);
+}
+
+void draw_map(Game& game) {
+    draw_map_tiles(game);
     draw_target_marker(game);
     sort_objects(game);
     // The overlays of this frame are drawn on a fresh copy of the minimap.

@@ -14,5 +14,7 @@ struct MapView {
 // Clears, draws the visible tiles, picks the tile under the mouse, draws the
 // target marker, orders the objects and refreshes the minimap view.
 void draw_map(Game& game);
+// Its first two steps: clears, draws the visible tiles and picks the mouse tile.
+void draw_map_tiles(Game& game);
 
 }  // namespace kw
