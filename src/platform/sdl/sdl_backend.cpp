@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,12 +23,26 @@ namespace {
 // Shell convention: 128 + signal number.
 extern "C" void end_on_signal(int signal_number) { _exit(128 + signal_number); }
 
+pid_t program_pid = 0;
+
+// SDL shows its X11 message box from a forked child and waits for it. When
+// the program is ended by a signal meanwhile, the box must go with it rather
+// than stay on the desktop as an orphan.
+extern "C" void end_with_program() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != program_pid) _exit(1);  // the program ended before prctl
+}
+
 void install_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = end_on_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (program_pid == 0) {
+        program_pid = getpid();
+        pthread_atfork(nullptr, nullptr, end_with_program);
+    }
 }
 
 // SDL falls back to these when no display answers; they show nothing.
@@ -232,7 +248,16 @@ MouseSnapshot SdlBackend::poll_mouse(int32_t screen_w, int32_t screen_h) {
         wy = gy - py;
     }
     float lx = static_cast<float>(wx), ly = static_cast<float>(wy);
-    if (renderer_ != nullptr) SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+    if (renderer_ != nullptr) {
+        SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+        // Map the window pixel's centre, not its corner: when the screen is
+        // shrunk into a small window the last window pixel must still reach
+        // the last back-buffer pixel.
+        float sx = 1.0f, sy = 1.0f;
+        SDL_RenderGetScale(renderer_, &sx, &sy);
+        if (sx > 0.0f) lx += 0.5f / sx;
+        if (sy > 0.0f) ly += 0.5f / sy;
+    }
     m.x = sdl::back_buffer_pixel(lx, screen_w);
     m.y = sdl::back_buffer_pixel(ly, screen_h);
     m.left = (buttons & SDL_BUTTON_LMASK) != 0;

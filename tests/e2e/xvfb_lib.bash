@@ -1,0 +1,158 @@
+# Shared by the real-window tests (sourced, not run: CTest runs only *.sh).
+#
+# Every process a test starts is recorded in KW_PIDS and ended by process id
+# on every way out; each wait is bounded so a test never hangs.
+
+KW_PIDS=()
+KW_TMP=""
+KW_FAILED=0
+
+kw_cleanup() {
+    local pid
+    for pid in "${KW_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${KW_PIDS[@]}"; do
+        # Give each a moment, then make sure; wait reaps it so no zombie stays.
+        for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    KW_PIDS=()
+    if [ -n "$KW_TMP" ] && [ -d "$KW_TMP" ]; then rm -rf "$KW_TMP"; fi
+}
+trap kw_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+kw_fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$KW_STDERR" ] && [ -s "$KW_STDERR" ]; then
+        echo "--- kachelwerk standard error:" >&2
+        head -c 4000 "$KW_STDERR" >&2
+    fi
+    exit 1
+}
+
+kw_forget_pid() {
+    local keep=() pid
+    for pid in "${KW_PIDS[@]}"; do [ "$pid" = "$1" ] || keep+=("$pid"); done
+    KW_PIDS=("${keep[@]}")
+}
+
+# kw_start_xvfb WIDTH HEIGHT: an X server of its own on a free display
+# number; sets DISPLAY.
+kw_start_xvfb() {
+    local w=$1 h=$2 n pid
+    command -v Xvfb >/dev/null || kw_fail "Xvfb is not installed"
+    command -v xdpyinfo >/dev/null || kw_fail "xdpyinfo is not installed"
+    for n in $(seq 90 199); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp >/dev/null 2>&1 &
+        pid=$!
+        KW_PIDS+=("$pid")
+        for _ in $(seq 1 100); do
+            if ! kill -0 "$pid" 2>/dev/null; then break; fi
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        # Lost the number to a parallel test, or too slow: try the next one.
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        kw_forget_pid "$pid"
+    done
+    kw_fail "no free display number for Xvfb"
+}
+
+# kw_program_copy BIN: a copy of the program folder in a temp dir, so that
+# parallel tests keep their screenshots apart; sets KW_DIR.
+kw_program_copy() {
+    local bin=$1 exe=$2 d
+    KW_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kw-e2e.XXXXXX") || kw_fail "mktemp"
+    KW_DIR="$KW_TMP/program"
+    mkdir -p "$KW_DIR"
+    cp "$exe" "$KW_DIR/" || kw_fail "cannot copy $exe"
+    # The data folders are the folders beside the programs.
+    for d in "$bin"/*/; do
+        [ -d "$d" ] && cp -r "$d" "$KW_DIR/"
+    done
+    KW_EXE="$KW_DIR/$(basename "$exe")"
+    KW_STDERR="$KW_TMP/stderr.txt"
+}
+
+# kw_start: starts the copied program; sets KW_PID.
+kw_start() {
+    "$KW_EXE" >"$KW_TMP/stdout.txt" 2>"$KW_STDERR" &
+    KW_PID=$!
+    KW_PIDS+=("$KW_PID")
+}
+
+# kw_running: the program has not ended yet.
+kw_running() { kill -0 "$KW_PID" 2>/dev/null; }
+
+# kw_wait_window SECONDS: waits for the program's window; fails when the
+# program ends first or reports a start-up error.
+kw_wait_window() {
+    local tries=$(( $1 * 10 )) id
+    for _ in $(seq 1 "$tries"); do
+        kw_running || kw_fail "kachelwerk ended before its window appeared"
+        grep -q '^Fehler: ' "$KW_STDERR" 2>/dev/null && kw_fail "kachelwerk reported a start-up error"
+        id=$(xdotool search --name '^Kachelwerk$' 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            KW_WINDOW=$id
+            return 0
+        fi
+        sleep 0.1
+    done
+    kw_fail "no Kachelwerk window after $1 s"
+}
+
+# kw_settle SECONDS: lets start-up finish loading after the window is open;
+# fails early on a start-up error.
+kw_settle() {
+    local tries=$(( $1 * 10 ))
+    for _ in $(seq 1 "$tries"); do
+        kw_running || kw_fail "kachelwerk ended during start-up"
+        grep -q '^Fehler: ' "$KW_STDERR" 2>/dev/null && kw_fail "kachelwerk reported a start-up error"
+        sleep 0.1
+    done
+}
+
+# kw_hold KEY SECONDS: holds a key long enough for several frames to see it.
+kw_hold() {
+    xdotool keydown "$1" || kw_fail "xdotool keydown $1"
+    sleep "$2"
+    xdotool keyup "$1" || kw_fail "xdotool keyup $1"
+}
+
+# kw_wait_exit SECONDS: waits for the program to end; sets KW_STATUS.
+kw_wait_exit() {
+    local tries=$(( $1 * 10 ))
+    for _ in $(seq 1 "$tries"); do
+        if ! kw_running; then
+            wait "$KW_PID"
+            KW_STATUS=$?
+            kw_forget_pid "$KW_PID"
+            return 0
+        fi
+        sleep 0.1
+    done
+    kw_fail "kachelwerk still running after $1 s"
+}
+
+# kw_screenshot_of PROBE SECONDS: waits until ScreenShot.bmp in the program
+# folder reads as a whole BMP; prints its "WIDTH HEIGHT BITS".
+kw_screenshot_info() {
+    local probe=$1 tries=$(( $2 * 10 )) info
+    for _ in $(seq 1 "$tries"); do
+        if [ -f "$KW_DIR/ScreenShot.bmp" ] && info=$("$probe" "$KW_DIR/ScreenShot.bmp" 2>/dev/null); then
+            echo "$info"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
