@@ -105,7 +105,7 @@ inline void put(MapCells& m, int x, int y, int kind) {
 inline void village(MapCells& m, Rng& rng, int cx, int cy, int rx, int ry) {
     for (int y = cy - ry; y <= cy + ry; ++y)
         for (int x = cx - rx; x <= cx + rx; ++x) {
-            bool lane = (y - cy + 64) % 3 == 0 || (x - cx + 64) % 5 == 0;
+            bool lane = (y - cy + 64) % 3 == 0 || (x - cx + 64) % 4 == 0;
             if (!lane && rng.below(8) != 0) put(m, x, y, house);
         }
 }
@@ -141,24 +141,25 @@ inline MapCells make_test_map() {
     for (int x = 13; x <= 15; ++x) put(m, x, 5, tree);
     village(m, rng, 16, 15, 2, 2);
     grove(m, rng, 6, 17, 2);
-    // The rest of the land: clusters laid out on a coarse grid, each cell of it choosing
-    // village, grove, downtown or open meadow.
+    // The rest of the land: one cluster in each square of a coarse 5 x 5 grid, the mix fixed
+    // so every kind of obstacle shows, the places and sizes drawn from the seed.
+    // V village, G grove, D downtown, M grove beside a hamlet, . the start area laid out above.
+    const char* layout[5] = {".GMVD", "DVGDG", "GDMVG", "VGDMV", "DVGVD"};
     for (int gy = 0; gy < 5; ++gy)
         for (int gx = 0; gx < 5; ++gx) {
-            if (gx <= 1 && gy <= 1) continue;  // the start area stays as laid out above
-            int cx = 10 + gx * 20 + rng.range(-3, 3), cy = 10 + gy * 20 + rng.range(-3, 3);
-            switch (rng.below(5)) {
-                case 0: village(m, rng, cx, cy, rng.range(3, 5), rng.range(2, 4)); break;
-                case 1: grove(m, rng, cx, cy, rng.range(3, 5)); break;
-                case 2: downtown(m, rng, cx - 5, cy - 5, 3, 2 + rng.below(2)); break;
-                case 3:
-                    grove(m, rng, cx - 3, cy, 2);
-                    village(m, rng, cx + 4, cy + 1, 2, 2);
+            int cx = 10 + gx * 20 + rng.range(-2, 2), cy = 10 + gy * 20 + rng.range(-2, 2);
+            switch (layout[gy][gx]) {
+                case 'V': village(m, rng, cx, cy, rng.range(4, 6), rng.range(3, 5)); break;
+                case 'G': grove(m, rng, cx, cy, rng.range(4, 6)); break;
+                case 'D': downtown(m, rng, cx - 6, cy - 6, 3, 3); break;
+                case 'M':
+                    grove(m, rng, cx - 4, cy - 2, 3);
+                    village(m, rng, cx + 4, cy + 3, 3, 2);
                     break;
-                default: break;  // open meadow
+                default: continue;
             }
             // Scattered single trees between the clusters.
-            for (int i = 0; i < 6; ++i) put(m, cx + rng.range(-9, 9), cy + rng.range(-9, 9), tree);
+            for (int i = 0; i < 8; ++i) put(m, cx + rng.range(-9, 9), cy + rng.range(-9, 9), tree);
         }
     join_pockets(m);
     return m;

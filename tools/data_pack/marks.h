@@ -55,7 +55,7 @@ inline const char* glyph(char c) {
         case 'N': return "#   ###  ## # ##  ###   ##   ##   #";
         case 'P': return "#### #   ##   ##### #    #    #    ";
         case 'R': return "#### #   ##   ##### # #  #  # #   #";
-        case 'S': return " ####    #     ###     #    #####  ";
+        case 'S': return " ### #   ##     ###     ##   # ### ";
         case 'U': return "#   ##   ##   ##   ##   ##   # ### ";
         default: return "                                   ";
     }
