@@ -1,5 +1,7 @@
 #include "world/map_pass.h"
 
+#include <algorithm>
+
 #include "frame/config.h"
 #include "frame/game.h"
 #include "frame/numbers.h"
@@ -35,6 +37,66 @@ void draw_cell(Game& game, int32_t x, int32_t y) {
 }
 
 
+// First v in [lo, hi] for which holds(v), for a test that once true stays
+// true as v grows; hi + 1 when there is none.
+template <class Test>
+int64_t first_holding(int64_t lo, int64_t hi, Test holds) {
+    int64_t end = hi + 1;
+    while (lo < end) {
+        const int64_t mid = lo + (end - lo) / 2;
+        if (holds(mid)) end = mid; else lo = mid + 1;
+    }
+    return end;
+}
+
+int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+int64_t ceil_half(int64_t v) { return -floor_half(-v); }
+
+// The cells whose images can reach the screen, as bounds on the diagonal
+// d = x - y (which fixes a cell's screen x) and the anti-diagonal s = x + y
+// (which with the kind's height fixes its screen y), and the rows where both
+// bounds meet inside the map. Screen x and y never decrease as d and s grow,
+// so each bound is found by bisection with exactly the arithmetic that places
+// the images: a cell outside them would fail its visibility test, and the
+// cells inside keep the row-by-row, column-by-column order of the plain scan.
+// A tall image reaches up into the screen from rows below it, which the
+// per-kind bounds on s take into account.
+struct VisibleCells {
+    int64_t d_first = 0, d_last = -1;
+    int64_t s_first = 0, s_last = -1;
+    int64_t y_first = 0, y_last = -1;
+};
+
+VisibleCells visible_cells(const Game& game) {
+    const int64_t w = game.map_grid.width;
+    const int64_t h = game.map_grid.height;
+    VisibleCells v;
+    if (w < 1 || h < 1) return v;
+    const TileSet& t = game.tiles;
+    const Camera& cam = game.camera;
+
+    int32_t widest = t.tile_types[0].width;
+    for (const TileType& k : t.tile_types) widest = std::max(widest, k.width);
+    v.d_first = first_holding(1 - h, w - 1, [&](int64_t d) { return cell_screen_x(t, cam, d) > -widest; });
+    v.d_last = first_holding(1 - h, w - 1, [&](int64_t d) { return !(cell_screen_x(t, cam, d) < screen_width); }) - 1;
+
+    v.s_first = w + h + 1;
+    v.s_last = 1;
+    for (const TileType& k : t.tile_types) {
+        v.s_first = std::min(v.s_first, first_holding(2, w + h, [&](int64_t s) {
+                                 return image_screen_y(t, cam, s, k.height) > -k.height;
+                             }));
+        v.s_last = std::max(v.s_last, first_holding(2, w + h, [&](int64_t s) {
+                                return !(image_screen_y(t, cam, s, k.height) < screen_height);
+                            }) - 1);
+    }
+
+    // Row y holds cells of the band when d_first + y <= s_last - y and s_first - y <= d_last + y.
+    v.y_first = std::max({int64_t{1}, v.s_first - w, 1 - v.d_last, ceil_half(v.s_first - v.d_last)});
+    v.y_last = std::min({h, v.s_last - 1, w - v.d_first, floor_half(v.s_last - v.d_first)});
+    return v;
+}
+
 // The marker is centred on the target cell's centre, with no visibility test
 // of its own: drawing clips.
 void draw_target_marker(Game& game) {
@@ -54,9 +116,12 @@ void draw_target_marker(Game& game) {
 
 void draw_map_tiles(Game& game) {
     game.platform.clear_screen(colour_black);
-    const MapGrid& grid = game.map_grid;
-    for (int32_t y = 1; y <= grid.height; ++y)
-        for (int32_t x = 1; x <= grid.width; ++x) draw_cell(game, x, y);
+    const VisibleCells v = visible_cells(game);
+    for (int64_t y = v.y_first; y <= v.y_last; ++y) {
+        const int64_t x_first = std::max({int64_t{1}, v.d_first + y, v.s_first - y});
+        const int64_t x_last = std::min({static_cast<int64_t>(game.map_grid.width), v.d_last + y, v.s_last - y});
+        for (int64_t x = x_first; x <= x_last; ++x) draw_cell(game, static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
 }
 
 void draw_map(Game& game) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "frame/config.h"
@@ -243,7 +244,7 @@ TEST(WorldMapPass, MatchesTheFullScan) {
     struct Shape {
         int32_t w, h;
     };
-    const Shape shapes[] = {{40, 30}, {1, 70}, {70, 1}, {25, 25}, {3, 90}};
+    const Shape shapes[] = {{40, 30}, {1, 70}, {70, 1}, {25, 25}, {3, 90}, {400, 300}};
     const float fractions[] = {0.0f, 0.5f, 0.25f, 0.75f, 0.3f, -0.5f};
     std::mt19937 rng(20240611u);
     int hits = 0, cases = 0;
@@ -274,6 +275,9 @@ TEST(WorldMapPass, MatchesTheFullScan) {
                 m.game.camera = {static_cast<float>(mx - (x - y) * 32 + near(rng)) + fx,
                                  static_cast<float>(my - (x + y) * 16 - 16 + near(rng)) + fy};
             }
+            if (i == 0) m.game.camera = {1.0e9f, -3.0e9f};
+            if (i == 1) m.game.camera = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+            if (i == 2) m.game.camera = {0.0f, -std::numeric_limits<float>::infinity()};
             m.game.view = {-5, -5};
             test::reference_draw_map_tiles(m.game);
             const std::vector<uint32_t> expected = m.platform.back_buffer().pixels;
