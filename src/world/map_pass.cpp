@@ -36,7 +36,6 @@ void draw_cell(Game& game, int32_t x, int32_t y) {
     }
 }
 
-
 // First v in [lo, hi] for which holds(v), for a test that once true stays
 // true as v grows; hi + 1 when there is none.
 template <class Test>
@@ -44,7 +43,10 @@ int64_t first_holding(int64_t lo, int64_t hi, Test holds) {
     int64_t end = hi + 1;
     while (lo < end) {
         const int64_t mid = lo + (end - lo) / 2;
-        if (holds(mid)) end = mid; else lo = mid + 1;
+        if (holds(mid))
+            end = mid;
+        else
+            lo = mid + 1;
     }
     return end;
 }
