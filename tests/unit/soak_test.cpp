@@ -48,18 +48,25 @@ void check_invariants(const Game& g, const std::vector<int32_t>& blocked_before)
         }
         for (const BuildEntry& e : o.ToBuild) {
             ASSERT_GE(e.code, -1);
-            if (e.holds_kind()) ASSERT_LT(e.kind(), kinds);
+            if (e.holds_kind()) {
+                ASSERT_LT(e.kind(), kinds);
+            }
         }
-        if (o.State == state_building) ASSERT_TRUE(o.ToBuild[0].holds_kind()) << "object " << n->id;
+        if (o.State == state_building) {
+            ASSERT_TRUE(o.ToBuild[0].holds_kind()) << "object " << n->id;
+        }
     }
     ASSERT_EQ(count, g.objects.size()) << "the list lost or repeated a record";
     ASSERT_TRUE(members.count(g.commands.selected_object)) << "selected_object is not a listed record";
     ASSERT_TRUE(g.commands.command_mode == 0 || g.commands.command_mode == 1);
-    if (g.commands.command_mode == 0) ASSERT_GE(g.commands.chosen_build_kind, 0);
+    if (g.commands.command_mode == 0) {
+        ASSERT_GE(g.commands.chosen_build_kind, 0);
+    }
     for (int32_t y = 1; y <= m.height; ++y)
         for (int32_t x = 1; x <= m.width; ++x)
-            if (blocked_before[static_cast<size_t>(y * (m.width + 1) + x)])
+            if (blocked_before[static_cast<size_t>(y * (m.width + 1) + x)]) {
                 ASSERT_EQ(m.at(x, y, layer_blocked), 1) << "blocked cleared at " << x << "," << y;
+            }
 }
 
 TEST(Soak, RandomSessionKeepsTheInvariants) {
