@@ -215,7 +215,7 @@ TEST(AssetsKinds, UnreadableOrHostileFilesAreRefused) {
         {"2^30 kinds in 20 bytes", true, huge_n},
         {"2^30 option items", true, with_options(1 << 30, {0, 1})},
         {"kind index -7", true, with_options(1, {-7, 3})},
-        {"end marker before the last item", true, with_options(3, {-1, 1, 5})},
+        {"end marker before the last item", true, kinds_file({KindEntry{"Held", "Held\\", 0, 0, 0, 3, {-1, 0, 0}}})},
     };
     for (const Case& c : cases) {
         test::ScratchFolder folder;
