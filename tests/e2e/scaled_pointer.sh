@@ -16,6 +16,11 @@ kw_start_xvfb 1920 1080
 kw_start
 kw_wait_window 20
 kw_settle 2
+# The full screen is a window over the whole desktop.
+geometry=$(xdotool getwindowgeometry --shell "$KW_WINDOW") || kw_fail "xdotool getwindowgeometry"
+echo "$geometry" | grep -qx 'X=0' && echo "$geometry" | grep -qx 'Y=0' &&
+    echo "$geometry" | grep -qx 'WIDTH=1920' && echo "$geometry" | grep -qx 'HEIGHT=1080' ||
+    kw_fail "window does not cover the desktop: $(echo $geometry)"
 xdotool mousemove 960 540 || kw_fail "xdotool mousemove"
 sleep 0.5
 kw_hold Return 0.7

@@ -27,6 +27,9 @@ trap 'exit 143' TERM
 
 kw_fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- display $DISPLAY: lock $(tr -d ' \n' 2>/dev/null <"/tmp/.X${DISPLAY#:}-lock"), server pids ${KW_PIDS[*]}" >&2
+    fi
     if [ -n "$KW_STDERR" ] && [ -s "$KW_STDERR" ]; then
         echo "--- kachelwerk standard error:" >&2
         head -c 4000 "$KW_STDERR" >&2
@@ -43,17 +46,23 @@ kw_forget_pid() {
 # kw_start_xvfb WIDTH HEIGHT: an X server of its own on a free display
 # number; sets DISPLAY.
 kw_start_xvfb() {
-    local w=$1 h=$2 n pid
+    local w=$1 h=$2 i n pid
     command -v Xvfb >/dev/null || kw_fail "Xvfb is not installed"
     command -v xdpyinfo >/dev/null || kw_fail "xdpyinfo is not installed"
-    for n in $(seq 90 199); do
+    # Tests run in parallel, and a number just given up may still be in the
+    # hands of a server that is shutting down: start at a random number.
+    local first=$(( RANDOM % 110 ))
+    for i in $(seq 0 109); do
+        n=$(( 90 + (first + i) % 110 ))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp >/dev/null 2>&1 &
         pid=$!
         KW_PIDS+=("$pid")
         for _ in $(seq 1 100); do
             if ! kill -0 "$pid" 2>/dev/null; then break; fi
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            # The server answering must be ours: the lock file holds its pid.
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 export DISPLAY=":$n"
                 return 0
             fi

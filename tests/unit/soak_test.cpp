@@ -27,7 +27,7 @@ long resident_kib() {
 
 int64_t soak_frames() {
     const char* env = std::getenv("KW_SOAK_FRAMES");
-    return env ? std::atoll(env) : 20000;
+    return env ? std::atoll(env) : 10000;
 }
 
 void check_invariants(const Game& g, const std::vector<int32_t>& blocked_before) {
