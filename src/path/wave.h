@@ -42,5 +42,8 @@ void set_blocked(MapGrid& grid, PathSearch& search, int32_t x, int32_t y, int32_
 inline void mark_blocked(MapGrid& grid, PathSearch& search, int32_t x, int32_t y) {
     set_blocked(grid, search, x, y, 1);
 }
+// For writers of many `blocked` cells at once: the next wave resets the
+// whole map.
+inline void forget_wave_layer(PathSearch& search) { search.layer_grid = nullptr; }
 
 }  // namespace kw

@@ -200,6 +200,14 @@ TEST(PathWave, BlockedCellsSetBetweenWavesAreReset) {
     mark_blocked(g, s, 5, 5);
     EXPECT_EQ(next_path_step(g, s, 2, 1, 1, 1), path_step);
     EXPECT_EQ(g.at(5, 5, layer_path_mark), -1);
+
+    // Cells written behind the search's back are caught after a forget.
+    g.at(5, 6, layer_blocked) = 1;
+    g.at(5, 5, layer_blocked) = 0;
+    forget_wave_layer(s);
+    EXPECT_EQ(next_path_step(g, s, 2, 1, 1, 1), path_step);
+    EXPECT_EQ(g.at(5, 6, layer_path_mark), -1);
+    EXPECT_EQ(g.at(5, 5, layer_path_mark), 0);
 }
 
 // --- the breadth-first search against the literal rescan
