@@ -33,19 +33,20 @@ inline Outfit runner_outfit() {
 inline Image figure_picture(const Outfit& o, bool front, bool walking, float phase, int bob) {
     Image img(figure_w, figure_h);
     const float cx = 11.0f;
-    const float foot_y = 35.0f, hip_y = 25.0f;
+    const float foot_y = 36.0f, hip_y = 26.0f;  // the outline puts the soles on the bottom row
     float s = walking ? std::sin(2.0f * pi * phase) : 0.0f;
     float c = walking ? std::cos(2.0f * pi * phase) : 0.0f;
     // Body drops a little when the stride is widest.
     float body = walking ? std::fabs(s) * 1.0f : static_cast<float>(bob);
     // Leg A is the left leg, B the right; forward is to the left on screen.
-    float a_dx = -3.2f * s, b_dx = 3.2f * s;
+    float a_dx = -3.4f * s, b_dx = 3.4f * s;
     float a_lift = c > 0 ? 1.6f * c : 0.0f, b_lift = c < 0 ? -1.6f * c : 0.0f;
     Rgb legs_far = shade(o.legs, 0.8f), legs_near = o.legs;
     Rgb skin_leg = o.skin;
     bool bare = o.legs.r > 220;  // the runner's white shorts leave the legs bare
-    Pt hip_a{cx - 1.8f, hip_y + body}, hip_b{cx + 1.8f, hip_y + body};
-    Pt foot_a{cx - 1.8f + a_dx, foot_y - a_lift}, foot_b{cx + 1.8f + b_dx, foot_y - b_lift};
+    // Hips close together: in the three-quarter view the legs pass each other mid-stride.
+    Pt hip_a{cx - 1.4f, hip_y + body}, hip_b{cx + 1.4f, hip_y + body};
+    Pt foot_a{cx - 0.6f + a_dx, foot_y - a_lift}, foot_b{cx + 0.6f + b_dx, foot_y - b_lift};
     // The leg further from the viewer first: with the figure turned left, the right leg.
     auto draw_leg = [&](Pt hip, Pt foot, Rgb col) {
         if (bare) {
@@ -60,10 +61,12 @@ inline Image figure_picture(const Outfit& o, bool front, bool walking, float pha
     draw_leg(hip_b, foot_b, legs_far);
     draw_leg(hip_a, foot_a, legs_near);
 
-    float top = 16.0f + body;
+    float top = 15.5f + body;
     // Far arm (right) behind the body, swinging against the right leg.
     Pt sh_b{cx + 3.6f, top + 1.5f}, sh_a{cx - 3.8f, top + 1.5f};
-    Pt hand_b{cx + 4.2f - 2.6f * s, top + 9.0f}, hand_a{cx - 4.4f + 2.6f * s, top + 9.0f};
+    // The hand swinging forward (to the left) also rises a little.
+    Pt hand_b{cx + 4.0f - 1.8f * s, top + 9.0f - (s > 0 ? 0.9f * s : 0.0f)};
+    Pt hand_a{cx - 4.2f + 1.8f * s, top + 9.0f - (s < 0 ? -0.9f * s : 0.0f)};
     thick_line(img, sh_b, hand_b, 1.3f, o.shirt_dark);
     fill_ellipse(img, hand_b.x, hand_b.y + 0.6f, 1.3f, 1.3f, shade(o.skin, 0.85f));
     // Torso: shoulders a little wider than the waist; the waist band in the trouser colour.

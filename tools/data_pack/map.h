@@ -149,8 +149,8 @@ inline MapCells make_test_map() {
         for (int gx = 0; gx < 5; ++gx) {
             int cx = 10 + gx * 20 + rng.range(-2, 2), cy = 10 + gy * 20 + rng.range(-2, 2);
             switch (layout[gy][gx]) {
-                case 'V': village(m, rng, cx, cy, rng.range(4, 6), rng.range(3, 5)); break;
-                case 'G': grove(m, rng, cx, cy, rng.range(4, 6)); break;
+                case 'V': village(m, rng, cx, cy, rng.range(5, 7), rng.range(4, 6)); break;
+                case 'G': grove(m, rng, cx, cy, rng.range(4, 7)); break;
                 case 'D': downtown(m, rng, cx - 6, cy - 6, 3, 3); break;
                 case 'M':
                     grove(m, rng, cx - 4, cy - 2, 3);

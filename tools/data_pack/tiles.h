@@ -20,11 +20,14 @@ inline float noise(int x, int y, uint32_t salt) {
     return static_cast<float>(h & 0xFFFF) / 65536.0f;
 }
 
-// True for the pixels of the cell diamond whose box starts at row `top` of the image.
+// True for the pixels of the cell diamond whose box starts at row `top` of the image. Rows
+// grow by four pixels from 4 at the top corner to the full 64 in the middle two rows, so the
+// diamond touches all four sides of its box and neighbouring cells leave no gap.
 inline bool in_ground_diamond(int x, int y, int top) {
-    float dx = std::fabs(static_cast<float>(x) + 0.5f - 32.0f) / 32.0f;
-    float dy = std::fabs(static_cast<float>(y - top) + 0.5f - 16.0f) / 16.0f;
-    return dx + dy <= 1.0f;
+    int row = y - top;
+    if (row < 0 || row >= tile_h) return false;
+    int half = row < tile_h / 2 ? row : tile_h - 1 - row;
+    return x >= 30 - 2 * half && x <= 33 + 2 * half;
 }
 
 // Grass: a few shades of green, light and dark speckles and short darker blades.
