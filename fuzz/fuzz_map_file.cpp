@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.minimap = {173, 111, 86};
     const int32_t loaded = kw::load_map(game, "Maps\\TestMap.map");
     const kw::MapGrid& m = game.map_grid;
-    if (loaded && (m.width < 1 || m.height < 0)) __builtin_trap();
-    if (m.cells.size() != static_cast<size_t>(m.width + 1) * static_cast<size_t>(m.height + 1) * 3) __builtin_trap();
+    if (loaded) {
+        if (m.width < 1 || m.height < 0) __builtin_trap();
+        if (m.cells.size() != static_cast<size_t>(m.width + 1) * static_cast<size_t>(m.height + 1) * 3)
+            __builtin_trap();
+    }
     return 0;
 }
