@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +70,19 @@ bool string_value(const FcValue& v, std::string& out) {
 // The font file for a face. strict: the match counts only when its family is
 // the face asked for or one that the configuration binds to it strongly (a
 // metric-compatible alias); a weak fallback to some other face is a miss.
+// fontconfig keeps one configuration for the whole process; it is released
+// at exit so that leak checkers see a clean end.
+bool start_fontconfig() {
+    static const bool started = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return started;
+}
+
 std::optional<FaceFile> find_face(const std::string& face, bool strict) {
-    if (!FcInit()) return std::nullopt;
+    if (!start_fontconfig()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
     const std::string name = cp1252_to_utf8(face);
