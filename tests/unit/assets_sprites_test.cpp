@@ -144,8 +144,12 @@ TEST(AssetsSprites, AMissingPictureEndsWithItsMessage) {
             << c.what;
         EXPECT_EQ(m.icon, MessageIcon::none) << c.what;
         EXPECT_EQ(h.backend.screen_open, !c.display_closed) << c.what;
-        if (c.loaded_before >= 0) EXPECT_NE(h.platform.sprite(c.loaded_before), nullptr) << c.what;
-        if (c.not_loaded >= 0) EXPECT_EQ(h.platform.sprite(c.not_loaded), nullptr) << c.what;
+        if (c.loaded_before >= 0) {
+            EXPECT_NE(h.platform.sprite(c.loaded_before), nullptr) << c.what;
+        }
+        if (c.not_loaded >= 0) {
+            EXPECT_EQ(h.platform.sprite(c.not_loaded), nullptr) << c.what;
+        }
     }
 }
 
