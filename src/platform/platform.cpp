@@ -84,8 +84,9 @@ void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool k
         if (!keyed) {
             std::copy(from, from + n, to);
         } else {
-            for (int64_t i = 0; i < n; ++i)
-                if (from[i] != key) to[i] = from[i];
+            // Written as a select with an unconditional store so that the
+            // compiler turns the row into vector compares and blends.
+            for (int64_t i = 0; i < n; ++i) to[i] = from[i] != key ? from[i] : to[i];
         }
     }
 }
