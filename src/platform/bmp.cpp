@@ -64,6 +64,18 @@ bool plausible_header(const uint8_t* data, size_t size) {
     // Pixel data can only sit after the headers.
     const uint64_t headers = file_header_size + static_cast<uint64_t>(info_size);
     if (headers > size) return false;
+    // A paletted picture's colours follow the headers; a count the file
+    // cannot hold would leave the decoder colours that were never read.
+    if (bits <= 8) {
+        uint64_t colours = uint64_t{1} << bits;
+        uint64_t entry = 3;  // OS/2 core header: blue, green, red
+        if (info_size >= 40) {
+            entry = 4;
+            const uint32_t used = le32(data + 46);
+            if (used != 0) colours = used;
+        }
+        if (colours * entry > size - headers) return false;
+    }
     const int64_t available = static_cast<int64_t>(size - headers);
     if (compression == bi_rle8 || compression == bi_rle4) {
         return available > 0 && width * height <= available * rle_max_pixels_per_byte;
