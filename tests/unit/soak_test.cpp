@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <random>
 #include <set>
 
 #include "frame/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
+#include "world/projection.h"
 #include "support/test_game.h"
 
 namespace kw {
@@ -82,9 +85,35 @@ TEST(Soak, RandomSessionKeepsTheInvariants) {
     long rss_start = 0;
     size_t objects_start = 0;
 
+    // Besides random input, now and then a short plan of frames that a player
+    // would give: click an object, click one of its menu icons, and for a
+    // unit click a site on the map; so that building and production happen.
+    std::deque<std::function<void()>> plan;
+    auto press_at = [&](int32_t x, int32_t y) {
+        plan.push_back([&, x, y] { h.backend.mouse = {x, y, true, false}; });
+        plan.push_back([&] { h.backend.mouse.left = false; });
+    };
+    auto plan_orders = [&] {
+        const Game& g = h.game;
+        auto n = static_cast<size_t>(pick(0, static_cast<int>(g.objects.size()) - 1));
+        const WorldObject& o = g.objects.store[n].object;
+        const ObjectType& k = g.kinds.object_kinds[static_cast<size_t>(o.Kind)];
+        const TileOrigin origin = tile_origin(g, o.TileX, o.TileY);
+        press_at(origin.x + static_cast<int32_t>(o.OffsetX), origin.y + static_cast<int32_t>(o.OffsetY) - k.height / 2);
+        const bool building = k.speed == 0.0f;
+        for (int i = 0, presses = building ? pick(1, 4) : 1; i < presses; ++i)
+            press_at(screen_width - 90 + pick(0, 1) * 30 + 12, (building ? 270 : 150) + 12);
+        if (!building) press_at(pick(60, screen_width - 160), pick(60, screen_height - 60));
+    };
+
     for (int64_t f = 0; f < frames; ++f) {
         const int roll = pick(0, 99);
-        if (roll < 20) {  // the pointer somewhere: the map, an edge, the menu
+        if (!plan.empty()) {
+            plan.front()();
+            plan.pop_front();
+        } else if (roll < 2) {
+            plan_orders();
+        } else if (roll < 20) {  // the pointer somewhere: the map, an edge, the menu
             const int where = pick(0, 9);
             if (where < 6) {
                 h.backend.mouse.x = pick(0, screen_width - 101);
@@ -122,12 +151,14 @@ TEST(Soak, RandomSessionKeepsTheInvariants) {
     }
     check_invariants(h.game, blocked);
     EXPECT_TRUE(h.backend.messages.empty()) << h.backend.messages.front().text;
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory in quarantine
     if (frames > 200) {
         const long grown = resident_kib() - rss_start;
         const long allowed = 32 * 1024 + static_cast<long>(h.game.objects.size() - objects_start) * 4;
         EXPECT_LT(grown, allowed) << "memory grew by " << grown << " KiB with "
                                   << h.game.objects.size() - objects_start << " new objects";
     }
+#endif
     std::printf("soak: %lld frames, %zu objects, clock %u\n", static_cast<long long>(frames), h.game.objects.size(),
                 h.backend.clock);
 }
