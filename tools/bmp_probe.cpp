@@ -6,10 +6,21 @@
 //       prints "X Y" for every place where all pixels of PATTERN except those
 //       of colour KEY (hex RRGGBB, default FF00FF) equal FILE's pixels; the
 //       first 100 places, in rows from the top
+//   bmp_probe at FILE PATTERN X Y [ROW0 ROW1] [KEY]
+//       compares PATTERN's pixels except those of colour KEY with FILE's
+//       pixels, PATTERN's top-left at X Y, only its rows ROW0 to ROW1 - 1 when
+//       given; prints "match" or "differ N" (N pixels differ or lie outside)
+//   bmp_probe shift BEFORE AFTER X Y W H
+//       prints "DX DY" for every offset (DY within -128..128) at which AFTER
+//       shows the rectangle X Y W H of BEFORE exactly; the first 10
+//   bmp_probe count FILE RRGGBB X Y W H
+//       prints how many pixels of colour RRGGBB the rectangle holds
 //
 // Reads uncompressed BMPs of 1, 4, 8, 24 and 32 bits (32 also with
 // bitfields), bottom-up or top-down. Exit status: 0 done, 1 a file that is
-// not such a BMP or a point outside it, 2 bad arguments, 3 no place found.
+// not such a BMP or a point outside it, 2 bad arguments, 3 no place found or
+// the pattern differs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +181,89 @@ int find(const std::string& file, const std::string& pattern_file, uint32_t key)
     return found > 0 ? 0 : 3;
 }
 
+bool parse_colour(const char* s, uint32_t& colour) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s, &end, 16);
+    if (end == s || *end != '\0' || v > 0xFFFFFFul) return false;
+    colour = static_cast<uint32_t>(v);
+    return true;
+}
+
+int compare_at(const std::string& file, const std::string& pattern_file, int64_t x0, int64_t y0, int64_t row0,
+               int64_t row1, uint32_t key) {
+    Picture shot, pattern;
+    if (load_or_complain(file, shot) != 0 || load_or_complain(pattern_file, pattern) != 0) return 1;
+    row0 = std::max<int64_t>(row0, 0);
+    row1 = std::min<int64_t>(row1, pattern.height);
+    int64_t compared = 0, differ = 0;
+    for (int64_t y = row0; y < row1; ++y)
+        for (int32_t x = 0; x < pattern.width; ++x) {
+            const uint32_t c = pattern.at(x, static_cast<int32_t>(y));
+            if (c == key) continue;
+            ++compared;
+            const int64_t sx = x0 + x, sy = y0 + y;
+            if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height ||
+                shot.at(static_cast<int32_t>(sx), static_cast<int32_t>(sy)) != c)
+                ++differ;
+        }
+    if (compared == 0) {
+        std::fprintf(stderr, "bmp_probe: %s has no pixel outside the key colour in those rows\n",
+                     pattern_file.c_str());
+        return 1;
+    }
+    if (differ == 0) {
+        std::printf("match\n");
+        return 0;
+    }
+    std::printf("differ %lld\n", static_cast<long long>(differ));
+    return 3;
+}
+
+int count(const std::string& file, uint32_t colour, int64_t x0, int64_t y0, int64_t w, int64_t h) {
+    Picture pic;
+    if (load_or_complain(file, pic) != 0) return 1;
+    long long n = 0;
+    for (int64_t y = std::max<int64_t>(y0, 0); y < std::min<int64_t>(y0 + h, pic.height); ++y)
+        for (int64_t x = std::max<int64_t>(x0, 0); x < std::min<int64_t>(x0 + w, pic.width); ++x)
+            if (pic.at(static_cast<int32_t>(x), static_cast<int32_t>(y)) == colour) ++n;
+    std::printf("%lld\n", n);
+    return 0;
+}
+
+int shift(const std::string& before_file, const std::string& after_file, int64_t x0, int64_t y0, int64_t w,
+          int64_t h) {
+    Picture before, after;
+    if (load_or_complain(before_file, before) != 0 || load_or_complain(after_file, after) != 0) return 1;
+    if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > before.width || y0 + h > before.height) {
+        std::fprintf(stderr, "bmp_probe: rectangle outside %s\n", before_file.c_str());
+        return 1;
+    }
+    int found = 0;
+    for (int64_t dy = -128; dy <= 128 && found < 10; ++dy)
+        for (int64_t dx = -x0; x0 + dx + w <= after.width && found < 10; ++dx) {
+            if (y0 + dy < 0 || y0 + dy + h > after.height) break;
+            bool same = true;
+            for (int64_t y = y0; y < y0 + h && same; ++y)
+                for (int64_t x = x0; x < x0 + w; ++x)
+                    if (before.at(static_cast<int32_t>(x), static_cast<int32_t>(y)) !=
+                        after.at(static_cast<int32_t>(x + dx), static_cast<int32_t>(y + dy))) {
+                        same = false;
+                        break;
+                    }
+            if (same) {
+                std::printf("%lld %lld\n", static_cast<long long>(dx), static_cast<long long>(dy));
+                ++found;
+            }
+        }
+    return found > 0 ? 0 : 3;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: bmp_probe FILE [X Y]...\n       bmp_probe find FILE PATTERN [KEY]\n");
+    std::fprintf(stderr,
+                 "usage: bmp_probe FILE [X Y]...\n       bmp_probe find FILE PATTERN [KEY]\n"
+                 "       bmp_probe at FILE PATTERN X Y [ROW0 ROW1] [KEY]\n"
+                 "       bmp_probe shift BEFORE AFTER X Y W H\n"
+                 "       bmp_probe count FILE RRGGBB X Y W H\n");
     return 2;
 }
 
@@ -190,6 +282,35 @@ int main(int argc, char** argv) {
             key = static_cast<uint32_t>(v);
         }
         return find(argv[2], argv[3], key);
+    }
+    if (first == "at") {
+        if (argc < 6 || argc > 9) return usage();
+        int64_t x = 0, y = 0, row0 = 0, row1 = INT64_MAX;
+        uint32_t key = 0xFF00FFu;
+        if (!parse_int(argv[4], x) || !parse_int(argv[5], y)) return usage();
+        int next = 6;
+        if (argc >= 8) {
+            if (!parse_int(argv[6], row0) || !parse_int(argv[7], row1) || row0 >= row1) return usage();
+            next = 8;
+        }
+        if (next < argc && (next + 1 != argc || !parse_colour(argv[next], key))) return usage();
+        return compare_at(argv[2], argv[3], x, y, row0, row1, key);
+    }
+    if (first == "shift") {
+        if (argc != 8) return usage();
+        int64_t v[4];
+        for (int i = 0; i < 4; ++i)
+            if (!parse_int(argv[4 + i], v[i])) return usage();
+        return shift(argv[2], argv[3], v[0], v[1], v[2], v[3]);
+    }
+    if (first == "count") {
+        if (argc != 8) return usage();
+        uint32_t colour = 0;
+        int64_t v[4];
+        if (!parse_colour(argv[3], colour)) return usage();
+        for (int i = 0; i < 4; ++i)
+            if (!parse_int(argv[4 + i], v[i])) return usage();
+        return count(argv[2], colour, v[0], v[1], v[2], v[3]);
     }
     if ((argc - 2) % 2 != 0) return usage();
     Picture pic;

@@ -55,7 +55,9 @@ kw_start_xvfb() {
     for i in $(seq 0 109); do
         n=$(( 90 + (first + i) % 110 ))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp >/dev/null 2>&1 &
+        # -noreset: by default the server resets when its last client leaves,
+        # and a program connecting in that moment is turned away.
+        Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
         pid=$!
         KW_PIDS+=("$pid")
         for _ in $(seq 1 100); do
@@ -164,4 +166,57 @@ kw_screenshot_info() {
         sleep 0.1
     done
     return 1
+}
+
+# kw_click BUTTON X Y: presses a mouse button at a back-buffer point (the
+# screen is 1280 x 1024, so no scaling) and holds it long enough for a few
+# frames to see it; the engine reads the held state, not click events.
+kw_click() {
+    xdotool mousemove "$2" "$3" || kw_fail "xdotool mousemove $2 $3"
+    sleep 0.15
+    xdotool mousedown "$1" || kw_fail "xdotool mousedown $1"
+    sleep 0.2
+    xdotool mouseup "$1" || kw_fail "xdotool mouseup $1"
+    sleep 0.2
+}
+
+# kw_shot PROBE NAME: holds Enter for a fresh ScreenShot.bmp and keeps it as
+# $KW_TMP/NAME.bmp (and in KW_SHOTS_DIR, when set, for people to look at);
+# prints the kept path.
+kw_shot() {
+    local probe=$1 name=$2 info
+    rm -f "$KW_DIR/ScreenShot.bmp"
+    kw_hold Return 0.3
+    info=$(kw_screenshot_info "$probe" 10) || kw_fail "no readable ScreenShot.bmp for '$name'"
+    [ "$info" = "1280 1024 24" ] || kw_fail "ScreenShot.bmp for '$name' reads as '$info'"
+    cp "$KW_DIR/ScreenShot.bmp" "$KW_TMP/$name.bmp" || kw_fail "cannot keep screenshot '$name'"
+    if [ -n "${KW_SHOTS_DIR:-}" ]; then
+        mkdir -p "$KW_SHOTS_DIR" && cp "$KW_TMP/$name.bmp" "$KW_SHOTS_DIR/$name.bmp"
+    fi
+    echo "$KW_TMP/$name.bmp"
+}
+
+# kw_shot_until PROBE NAME SECONDS CHECK...: takes screenshots until the
+# command CHECK, run with the screenshot's path appended, succeeds; prints
+# the path of the screenshot that passed. Fails after SECONDS.
+kw_shot_until() {
+    local probe=$1 name=$2 limit=$3 shot
+    shift 3
+    local end=$(( $(date +%s) + limit ))
+    while :; do
+        kw_running || kw_fail "kachelwerk ended while waiting for '$name'"
+        shot=$(kw_shot "$probe" "$name") || exit 1
+        if "$@" "$shot" >/dev/null 2>&1; then
+            echo "$shot"
+            return 0
+        fi
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.3
+    done
+}
+
+# kw_file PATH: a file of the program-folder copy by its data path, found
+# whatever the letter case.
+kw_file() {
+    find "$KW_DIR" -ipath "$KW_DIR/$1" | head -n 1
 }
