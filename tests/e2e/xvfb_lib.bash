@@ -220,3 +220,15 @@ kw_shot_until() {
 kw_file() {
     find "$KW_DIR" -ipath "$KW_DIR/$1" | head -n 1
 }
+
+# kw_figure_at PROBE KIND X Y SHOT: one of the standing frames of Objekte/KIND
+# (any direction) shows in SHOT with its top-left at X Y.
+kw_figure_at() {
+    local probe=$1 folder frame
+    folder=$(kw_file "Objekte/$2/Wait")
+    [ -n "$folder" ] || return 2
+    for frame in "$folder"/*/*.bmp; do
+        "$probe" at "$5" "$frame" "$3" "$4" >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
