@@ -53,7 +53,8 @@ kw_shot_until "$probe" 4-standing 20 standing >/dev/null || kw_fail "no finished
 kw_click 1 564 362
 kw_click 1 1205 290
 kw_click 1 1205 290
-kw_click 1 1235 290
+# x 1230 is the last column before the right scrolling zone.
+kw_click 1 1230 285
 xdotool mousemove 1200 600
 queued=$(kw_shot "$probe" 5-queued) || exit 1
 # The first entry may already be done on a slow machine; the runner is last.
