@@ -42,25 +42,114 @@ bool layer_tracked(const MapGrid& grid, const PathSearch& search) {
     return search.layer_grid == &grid && search.layer_generation == grid.generation;
 }
 
-// Puts the layer back to 0 on walkable and -1 on blocked map cells. Only the
-// cells of the last wave and those whose walkability changed since can differ
-// from that, unless the grid is new to this search.
+// Puts the layer back to 0 on walkable and -1 on blocked map cells, and the
+// closed mask back to the walls. Only the cells of the last wave and those
+// whose walkability changed since can differ from that, unless the grid is
+// new to this search.
 void reset_layer(MapGrid& grid, PathSearch& search) {
     if (layer_tracked(grid, search)) {
-        for (int32_t n : search.frontier) reset_cell(grid, n);
-        for (int32_t n : search.changed) reset_cell(grid, n);
+        int32_t* const cells = grid.cells.data();
+        uint8_t* const closed = search.closed.data();
+        const int32_t* const reached = search.frontier.data();
+        for (size_t i = 0; i < search.frontier_size; ++i) {
+            // Walkable when the wave reached it; if no longer, it is in
+            // `changed` and put right below.
+            const int32_t n = reached[i];
+            cells[static_cast<size_t>(n) * 3 + layer_path_mark] = 0;
+            closed[n] = 0;
+        }
+        for (int32_t n : search.changed) {
+            reset_cell(grid, n);
+            closed[n] = blocked_of(grid, n) != 0 ? 1 : 0;
+        }
     } else {
+        const size_t stride = static_cast<size_t>(grid.width) + 1;
+        const size_t map_cells = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
+        // Rows 0..H and one closed row below the map.
+        search.closed.assign(stride * (static_cast<size_t>(grid.height) + 2), 1);
         for (int32_t y = 1; y <= grid.height; ++y)
-            for (int32_t x = 1; x <= grid.width; ++x) reset_cell(grid, cell_number(grid, x, y));
+            for (int32_t x = 1; x <= grid.width; ++x) {
+                const int32_t n = cell_number(grid, x, y);
+                reset_cell(grid, n);
+                search.closed[static_cast<size_t>(n)] = blocked_of(grid, n) != 0 ? 1 : 0;
+            }
+        // Every map cell is reached at most once.
+        if (search.frontier.size() != map_cells) {
+            search.frontier.assign(map_cells, 0);
+            search.frontier.shrink_to_fit();
+        }
         search.layer_grid = &grid;
         search.layer_generation = grid.generation;
     }
-    search.frontier.clear();
+    search.frontier_size = 0;
     search.changed.clear();
 }
 
 bool in_grid(const MapGrid& grid, int32_t x, int32_t y) {
     return x >= 0 && x <= grid.width && y >= 0 && y <= grid.height;
+}
+
+// Spreads the levels below the source, which is already marked and stored as
+// the first reached cell; answers the number of reached cells.
+//
+// Each level is found first and marked after: finding is branch free (every
+// neighbour is written to the list, and counted only when it was open), and
+// marking is then a run of plain stores. Raw pointers throughout: a byte
+// store into the mask may alias anything, which would otherwise make the
+// compiler reload the vectors' pointers after every store.
+size_t spread_levels(MapGrid& grid, PathSearch& search, int32_t top, int32_t stop) {
+    const int32_t stride = grid.width + 1;
+    int32_t* const cells = grid.cells.data();
+    uint8_t* const closed = search.closed.data();
+    int32_t* const reached = search.frontier.data();
+    const size_t capacity = search.frontier.size();
+    size_t count = 1;
+    size_t level_begin = 0;
+    // Below level 2 nothing spreads: a walkable cell's mark cannot drop
+    // under 0, the mark of one the wave has not reached.
+    for (int32_t level = top; level >= 2; --level) {
+        const size_t level_end = count;
+        if (level_begin == level_end) break;  // the last level lowered nothing
+        // The list has room for every map cell, and a level can add at most
+        // four per cell of the level before; near the end of the room the
+        // unconditional writes go through the slower checked path.
+        const bool roomy = capacity - count >= 4 * (level_end - level_begin);
+        const auto enter = [&](int32_t m) {
+            const uint8_t was_closed = closed[m];
+            closed[m] = 1;
+            reached[count] = m;
+            count += was_closed ^ 1u;
+        };
+        const auto enter_checked = [&](int32_t m) {
+            if (closed[m] != 0) return;
+            closed[m] = 1;
+            reached[count++] = m;
+        };
+        // The unit's tile is on this level: only the cells before it in
+        // row-major order spread, itself included, and the wave ends.
+        const bool last = stop >= 0 && cells[static_cast<size_t>(stop) * 3 + layer_path_mark] == level;
+        for (size_t i = level_begin; i < level_end; ++i) {
+            const int32_t n = reached[i];
+            if (last && n > stop) continue;
+            if (roomy) {
+                enter(n - 1);
+                enter(n + 1);
+                enter(n - stride);
+                enter(n + stride);
+            } else {
+                enter_checked(n - 1);
+                enter_checked(n + 1);
+                enter_checked(n - stride);
+                enter_checked(n + stride);
+            }
+        }
+        const int32_t lower = level - 1;
+        for (size_t i = level_end; i < count; ++i)
+            cells[static_cast<size_t>(reached[i]) * 3 + layer_path_mark] = lower;
+        if (last) break;
+        level_begin = level_end;
+    }
+    return count;
 }
 
 }  // namespace
@@ -77,38 +166,10 @@ int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t
     // Row 0 and column 0 keep the mark but never spread it.
     if (!grid.in_map(source_x, source_y)) return 1;
 
-    std::vector<int32_t>& reached = search.frontier;
-    reached.push_back(source);
-    const int32_t stride = grid.width + 1;
+    search.frontier[0] = source;
+    search.closed[static_cast<size_t>(source)] = 1;
     const int32_t stop = grid.in_map(stop_x, stop_y) ? cell_number(grid, stop_x, stop_y) : -1;
-
-    size_t level_begin = 0;
-    for (int32_t level = search.wave_top; level >= 0; --level) {
-        const size_t level_end = reached.size();
-        if (level_begin == level_end) break;  // the last level lowered nothing
-        const int32_t lower = level - 1;
-        // The unit's tile is on this level: only the cells before it in
-        // row-major order spread, itself included, and the wave ends.
-        const bool last = stop >= 0 && mark_of(grid, stop) == level;
-        for (size_t i = level_begin; i < level_end; ++i) {
-            const int32_t n = reached[i];
-            if (last && n > stop) continue;
-            const int32_t x = n % stride;
-            const int32_t y = n / stride;
-            const int32_t around[4] = {x > 1 ? n - 1 : -1, x < grid.width ? n + 1 : -1,
-                                       y > 1 ? n - stride : -1, y < grid.height ? n + stride : -1};
-            for (int32_t m : around) {
-                if (m < 0 || blocked_of(grid, m) != 0) continue;
-                int32_t& mark = mark_of(grid, m);
-                if (mark < lower) {
-                    mark = lower;
-                    reached.push_back(m);
-                }
-            }
-        }
-        if (last) break;
-        level_begin = level_end;
-    }
+    search.frontier_size = spread_levels(grid, search, search.wave_top, stop);
     return 1;
 }
 

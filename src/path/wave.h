@@ -1,5 +1,6 @@
 // The wave path search on the map grid's path_mark layer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,10 @@ struct PathSearch {
     int32_t next_step_x = 0;
     int32_t next_step_y = 0;
     // Scratch of the breadth-first spread, reused from wave to wave: the
-    // reached map cells (grid cell numbers) in the order they were marked.
+    // reached map cells (grid cell numbers) in the order they were marked,
+    // the first frontier_size entries of a list sized to the map.
     std::vector<int32_t> frontier;
+    size_t frontier_size = 0;
     // Map cells whose `blocked` changed through set_blocked since the last
     // reset of the layer; the next wave resets them along with `frontier`.
     std::vector<int32_t> changed;
@@ -21,6 +24,12 @@ struct PathSearch {
     // needs a reset of the whole map.
     const MapGrid* layer_grid = nullptr;
     uint32_t layer_generation = 0;
+    // One byte per grid cell plus a row below the map, indexed like the
+    // grid: nonzero where the wave may not enter (row 0, column 0, the row
+    // below, blocked cells and, during a wave, cells already reached). The
+    // extra row and column 0 on either side of every row stand for the map's
+    // edges, so the neighbour tests need no bounds checks.
+    std::vector<uint8_t> closed;
 };
 
 enum PathResult : int32_t { path_unreachable = 0, path_step = 1, path_arrived = 2 };
