@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -64,23 +65,35 @@ struct Rect {
 
 Rect shown_part(const Surface& s) { return {s.clip_left, s.clip_top, s.clip_width, s.clip_height}; }
 
-// Copies the part r of src, cut to the picture, so that r's top-left lands on
-// (x, y) of dst. keyed leaves out the pixels equal to key.
-void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool keyed, uint32_t key) {
+// The part r of src, cut to the picture, and cut again so that r's top-left
+// landing on (x, y) of dst keeps every pixel on dst: image pixels
+// sx0..sx1-1 x sy0..sy1-1. Empty when nothing shows.
+struct Placement {
+    int64_t sx0, sy0, sx1, sy1;
+    bool empty() const { return sx0 >= sx1 || sy0 >= sy1; }
+};
+
+Placement place(const Surface& src, Rect r, const Surface& dst, int64_t x, int64_t y) {
     const int64_t l = r.left, t = r.top;
-    int64_t sx0 = std::max<int64_t>(l, 0), sy0 = std::max<int64_t>(t, 0);
-    int64_t sx1 = std::min<int64_t>(l + r.width, src.width);
-    int64_t sy1 = std::min<int64_t>(t + r.height, src.height);
+    Placement p{std::max<int64_t>(l, 0), std::max<int64_t>(t, 0), std::min<int64_t>(l + r.width, src.width),
+                std::min<int64_t>(t + r.height, src.height)};
     // Image pixel (sx, sy) goes to (x + sx - l, y + sy - t); keep those on dst.
-    sx0 = std::max(sx0, l - x);
-    sy0 = std::max(sy0, t - y);
-    sx1 = std::min(sx1, l - x + dst.width);
-    sy1 = std::min(sy1, t - y + dst.height);
-    if (sx0 >= sx1 || sy0 >= sy1) return;
-    for (int64_t sy = sy0; sy < sy1; ++sy) {
-        const uint32_t* from = src.row(static_cast<int32_t>(sy)) + sx0;
-        uint32_t* to = dst.row(static_cast<int32_t>(y + sy - t)) + (x + sx0 - l);
-        const int64_t n = sx1 - sx0;
+    p.sx0 = std::max(p.sx0, l - x);
+    p.sy0 = std::max(p.sy0, t - y);
+    p.sx1 = std::min(p.sx1, l - x + dst.width);
+    p.sy1 = std::min(p.sy1, t - y + dst.height);
+    return p;
+}
+
+// Copies the part r of src so that r's top-left lands on (x, y) of dst.
+// keyed leaves out the pixels equal to key.
+void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool keyed, uint32_t key) {
+    const Placement p = place(src, r, dst, x, y);
+    if (p.empty()) return;
+    const int64_t n = p.sx1 - p.sx0;
+    for (int64_t sy = p.sy0; sy < p.sy1; ++sy) {
+        const uint32_t* from = src.row(static_cast<int32_t>(sy)) + p.sx0;
+        uint32_t* to = dst.row(static_cast<int32_t>(y + sy - r.top)) + (x + p.sx0 - r.left);
         if (!keyed) {
             std::copy(from, from + n, to);
         } else {
@@ -89,6 +102,60 @@ void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool k
             for (int64_t i = 0; i < n; ++i) to[i] = from[i] != key ? from[i] : to[i];
         }
     }
+}
+
+// Past this many runs per pixel, copying runs loses to the per-pixel select.
+constexpr size_t max_runs_per_16_pixels = 1;
+
+void build_runs(const Surface& s, uint32_t key) {
+    OpaqueRuns& o = s.opaque_runs;
+    o = OpaqueRuns{};
+    o.built = true;
+    o.key = key;
+    const size_t limit = s.pixels.size() * max_runs_per_16_pixels / 16 + static_cast<size_t>(s.height);
+    o.row_first.reserve(static_cast<size_t>(s.height) + 1);
+    for (int32_t y = 0; y < s.height; ++y) {
+        o.row_first.push_back(static_cast<uint32_t>(o.runs.size()));
+        const uint32_t* row = s.row(y);
+        int32_t x = 0;
+        while (x < s.width) {
+            while (x < s.width && row[x] == key) ++x;
+            const int32_t begin = x;
+            while (x < s.width && row[x] != key) ++x;
+            if (x > begin) o.runs.push_back({begin, x});
+        }
+        if (o.runs.size() > limit) {
+            o.scattered = true;
+            o.runs = {};
+            o.row_first = {};
+            return;
+        }
+    }
+    o.row_first.push_back(static_cast<uint32_t>(o.runs.size()));
+}
+
+// Keyed drawing of the whole shown part by copying the opaque runs: the same
+// pixels as blit with keyed set.
+void blit_runs(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y) {
+    const Placement p = place(src, r, dst, x, y);
+    if (p.empty()) return;
+    const OpaqueRuns& o = src.opaque_runs;
+    for (int64_t sy = p.sy0; sy < p.sy1; ++sy) {
+        const uint32_t* from = src.row(static_cast<int32_t>(sy));
+        uint32_t* to = dst.row(static_cast<int32_t>(y + sy - r.top)) + (x - r.left);
+        const OpaqueRuns::Run* run = o.runs.data() + o.row_first[static_cast<size_t>(sy)];
+        const OpaqueRuns::Run* const end = o.runs.data() + o.row_first[static_cast<size_t>(sy) + 1];
+        for (; run != end; ++run) {
+            const int64_t a = std::max<int64_t>(run->begin, p.sx0), b = std::min<int64_t>(run->end, p.sx1);
+            if (a < b) std::memcpy(to + a, from + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
+        }
+    }
+}
+
+void blit_keyed(const Surface& src, Surface& dst, int64_t x, int64_t y, uint32_t key) {
+    if (!src.opaque_runs.built || src.opaque_runs.key != key) build_runs(src, key);
+    if (src.opaque_runs.scattered) blit(src, shown_part(src), dst, x, y, true, key);
+    else blit_runs(src, shown_part(src), dst, x, y);
 }
 
 void reset_clip(Surface& s) {
@@ -146,7 +213,13 @@ bool Platform::open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_
     return backend_.open_windowed_screen(window, x, y, w, h, stretch);
 }
 
-void Platform::clear_screen(int32_t colour) { std::fill(screen_.pixels.begin(), screen_.pixels.end(), to_pixel(colour)); }
+void Platform::clear_screen(int32_t colour) {
+    const uint32_t p = to_pixel(colour);
+    // Black (and any colour of four equal bytes) is a plain byte fill, which
+    // the C library does at full memory speed.
+    if ((p & 0xFFu) * 0x01010101u == p) std::memset(screen_.pixels.data(), static_cast<int>(p & 0xFFu), screen_.pixels.size() * sizeof(uint32_t));
+    else std::fill(screen_.pixels.begin(), screen_.pixels.end(), p);
+}
 
 // --- sprite store
 
@@ -169,7 +242,12 @@ const Surface* Platform::find_sprite(SpriteSlot slot) const {
     return (s && s->width > 0 && s->height > 0) ? s : nullptr;
 }
 
-Surface* Platform::sprite(SpriteSlot slot) { return const_cast<Surface*>(find_sprite(slot)); }
+// Whoever asks for a writable picture may change its pixels.
+Surface* Platform::sprite(SpriteSlot slot) {
+    Surface* s = const_cast<Surface*>(find_sprite(slot));
+    if (s) s->forget_runs();
+    return s;
+}
 const Surface* Platform::sprite(SpriteSlot slot) const { return find_sprite(slot); }
 
 void Platform::set_colour_key(int32_t r, int32_t g, int32_t b) {
@@ -238,7 +316,8 @@ int32_t Platform::sprite_height(SpriteSlot slot) const {
 }
 
 void Platform::clip_sprite(SpriteSlot slot, int32_t left, int32_t top, int32_t w, int32_t h) {
-    Surface* s = sprite(slot);
+    // The pixels stay as they are, and so do their runs.
+    Surface* s = const_cast<Surface*>(find_sprite(slot));
     if (!s) return;
     s->clip_left = left;
     s->clip_top = top;
@@ -251,7 +330,7 @@ void Platform::draw_sprite(SpriteSlot slot, int32_t x, int32_t y) {
 }
 
 void Platform::draw_sprite_keyed(SpriteSlot slot, int32_t x, int32_t y) {
-    if (const Surface* s = find_sprite(slot)) blit(*s, shown_part(*s), screen_, x, y, true, key_);
+    if (const Surface* s = find_sprite(slot)) blit_keyed(*s, screen_, x, y, key_);
 }
 
 void Platform::grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h) {
