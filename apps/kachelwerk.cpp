@@ -5,7 +5,6 @@
 // relative data path, and the screenshot, resolve against it.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -14,22 +13,8 @@
 #include "frame/start_up.h"
 #include "platform/sdl/sdl_backend.h"
 
-namespace {
-
-std::string executable_folder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 int main() {
-    const std::string folder = executable_folder();
+    const std::string folder = kw::executable_folder();
     if (chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "kachelwerk: cannot enter the program folder %s\n", folder.c_str());
         return 1;

@@ -28,15 +28,6 @@ using namespace kw;
 
 namespace {
 
-std::string executable_folder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 int usage() {
     std::fprintf(stderr, "usage: kachelwerk-sim [--data DIR] [--clock MS] [SCRIPT]\n");
     return 2;

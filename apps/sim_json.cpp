@@ -1,5 +1,7 @@
 #include "sim_json.h"
 
+#include "platform/text_encoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,26 +9,6 @@
 namespace kw {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F as Unicode; 0 where the code page has none
-// (those bytes pass as the C1 control of the same number).
-const uint16_t cp1252_high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -58,8 +40,7 @@ std::string layer_rows(const MapGrid& grid, F value) {
 std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
-        uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0 && cp1252_high[c - 0x80] != 0) cp = cp1252_high[c - 0x80];
+        const uint32_t cp = cp1252_code_point(c);
         if (cp == '"' || cp == '\\') {
             out += '\\';
             out += static_cast<char>(cp);

@@ -52,6 +52,9 @@ private:
     std::string root_;
 };
 
+// The folder that holds the running program ("." when it cannot be told).
+std::string executable_folder();
+
 // Pattern match with '*' and '?', ignoring the letter case of a..z.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 

@@ -14,6 +14,7 @@
 
 #include "frame/numbers.h"
 #include "platform/font.h"
+#include "platform/text_encoding.h"
 #include "platform/platform.h"
 
 namespace kw {
@@ -27,33 +28,9 @@ constexpr int32_t largest_font_pixels = 512;
 constexpr size_t longest_text = 4096;
 constexpr uint32_t text_background = 0xFFFFFFu;  // opaque text sits on white
 
-// Unicode for the bytes 0x80..0x9F of Windows-1252; the five unassigned
-// bytes keep their C1 control code points.
-constexpr uint16_t cp1252_high[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::string cp1252_to_utf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        uint32_t u = c;
-        if (c >= 0x80 && c <= 0x9F) u = cp1252_high[c - 0x80];
-        if (u == 0) break;  // C strings end here for the renderer anyway
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
+// Text up to its first NUL: the renderer takes C strings.
+std::string up_to_nul(const std::string& text, size_t longest) {
+    return text.substr(0, std::min(longest, text.find('\0')));
 }
 
 struct FaceFile {
@@ -85,7 +62,7 @@ std::optional<FaceFile> find_face(const std::string& face, bool strict) {
     if (!start_fontconfig()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
-    const std::string name = cp1252_to_utf8(face);
+    const std::string name = cp1252_to_utf8(up_to_nul(face, longest_text));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
@@ -186,7 +163,7 @@ void Platform::draw_text(const std::string& text) {
     if (!target || text.empty()) return;
     Font* font = current_font();
     if (!font) return;
-    const std::string utf8 = cp1252_to_utf8(text.substr(0, longest_text));
+    const std::string utf8 = cp1252_to_utf8(up_to_nul(text, longest_text));
     if (utf8.empty()) return;
 
     const uint32_t pen = static_cast<uint32_t>(pen_colour_);

@@ -4,27 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text_encoding.h"
+
 namespace kw::sdl {
-
-// Code points of 0x80..0x9F in Windows-1252; 0 where the code page leaves a
-// byte undefined (shown as the replacement character).
-inline constexpr uint16_t cp1252_high[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-inline void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // "\r" (and "\r\n") become "\n"; NUL bytes, which would cut a C string
 // short, are left out.
@@ -38,11 +20,10 @@ inline std::string message_to_utf8(const std::string& text) {
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else if (b == 0) {
             continue;
-        } else if (b >= 0x80 && b < 0xA0) {
-            const uint16_t cp = cp1252_high[b - 0x80];
-            append_utf8(out, cp != 0 ? cp : 0xFFFD);
         } else {
-            append_utf8(out, b);  // the rest of Windows-1252 is Latin-1
+            // The bytes the code page leaves undefined show as the replacement character.
+            const uint32_t cp = cp1252_code_point(b);
+            append_utf8(out, cp >= 0x80 && cp < 0xA0 ? 0xFFFD : cp);
         }
     }
     return out;
