@@ -16,7 +16,7 @@
 namespace kw {
 namespace {
 
-double floor_ns = 0;  // clear + copy of one screen, measured before the frames
+double floor_ns = 0;  // clear + copy of one screen, measured alongside the frames
 
 void BM_BandwidthFloor(benchmark::State& state) {
     std::vector<uint32_t> a(static_cast<size_t>(screen_width) * screen_height), b(a.size());
@@ -35,32 +35,37 @@ void report_ratio(benchmark::State& state, double total_ns) {
     if (floor_ns > 0) state.counters["ratio_vs_floor"] = per / floor_ns;
 }
 
-double time_floor() {
-    std::vector<uint32_t> a(static_cast<size_t>(screen_width) * screen_height), b(a.size());
-    const int reps = 200;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) {
-        std::memset(a.data(), i & 1, a.size() * 4);
-        benchmark::ClobberMemory();
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
-}
-
+// The floor is timed in short runs between the frames rather than once
+// before them, so that both see the same load on a shared machine; the first
+// clear and copy of each run only brings the buffers back into the cache.
 void BM_DefaultSceneFrame(benchmark::State& state) {
-    floor_ns = time_floor();
+    std::vector<uint32_t> a(static_cast<size_t>(screen_width) * screen_height), b(a.size());
     test::HeadlessGame h(KW_DATA_DIR);
     start_up(h.game);
     h.backend.mouse = {640, 512, false, false};
-    double total = 0;
+    double total = 0, floor_total = 0;
+    int64_t frames = 0, floors = 0;
     for (auto _ : state) {
+        if (frames % 16 == 0) {
+            for (int rep = 0; rep < 9; ++rep) {
+                auto t0 = std::chrono::steady_clock::now();
+                std::memset(a.data(), rep & 1, a.size() * 4);
+                benchmark::ClobberMemory();
+                std::memcpy(b.data(), a.data(), a.size() * 4);
+                benchmark::DoNotOptimize(b.data());
+                benchmark::ClobberMemory();
+                if (rep == 0) continue;
+                floor_total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+                ++floors;
+            }
+        }
         h.backend.clock += 16;
         auto t0 = std::chrono::steady_clock::now();
         run_frame(h.game);
         total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        ++frames;
     }
+    floor_ns = floor_total / static_cast<double>(floors);
     report_ratio(state, total);
     state.counters["floor_ns"] = floor_ns;
 }

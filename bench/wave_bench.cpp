@@ -1,6 +1,8 @@
 // The breadth-first wave search against the literal level-by-level rescan of
 // the map, on the same queries in the same run. The counter literal_over_fast
-// is how many times longer the rescan takes.
+// is how many times longer the rescan takes once both are warm; the fast
+// search's first call on a map also resets the whole layer and sizes its
+// scratch, which first_call_us shows apart.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +41,11 @@ void compare(benchmark::State& state, MapGrid& grid, const std::vector<Query>& q
     test::ReferenceSearch slow;
     double fast_s = 0, slow_s = 0;
     int64_t calls = 0;
+    const Query& q0 = queries.front();
+    const auto c0 = clock::now();
+    benchmark::DoNotOptimize(next_path_step(grid, fast, q0.fx, q0.fy, q0.tx, q0.ty));
+    state.counters["first_call_us"] = std::chrono::duration<double, std::micro>(clock::now() - c0).count();
+    benchmark::DoNotOptimize(test::reference_next_path_step(slow_grid, slow, q0.fx, q0.fy, q0.tx, q0.ty));
     for (auto _ : state) {
         auto t0 = clock::now();
         for (const Query& q : queries)
@@ -66,18 +73,33 @@ void BM_WaveOpen100(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveOpen100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_WaveObstacles512(benchmark::State& state) {
+MapGrid obstacles_512(std::mt19937& rng) {
     MapGrid grid;
     grid.reset(512, 512);
-    std::mt19937 rng(512);
     // A fifth of the cells blocked at random.
     for (int32_t y = 1; y <= 512; ++y)
         for (int32_t x = 1; x <= 512; ++x)
             grid.at(x, y, layer_blocked) = std::uniform_int_distribution<int32_t>(0, 4)(rng) == 0 ? 1 : 0;
+    return grid;
+}
+
+// Short journeys: the wave stays near the unit, the rescan covers the map.
+void BM_WaveObstacles512(benchmark::State& state) {
+    std::mt19937 rng(512);
+    MapGrid grid = obstacles_512(rng);
     const std::vector<Query> queries = make_queries(grid, rng, 8, 20);
     compare(state, grid, queries);
 }
-BENCHMARK(BM_WaveObstacles512)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WaveObstacles512)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Journeys of up to 150 columns and rows, the reach of the scale scene.
+void BM_WaveObstacles512Far(benchmark::State& state) {
+    std::mt19937 rng(513);
+    MapGrid grid = obstacles_512(rng);
+    const std::vector<Query> queries = make_queries(grid, rng, 4, 150);
+    compare(state, grid, queries);
+}
+BENCHMARK(BM_WaveObstacles512Far)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kw
