@@ -5,14 +5,17 @@
 // from the file's role in the pack, not from a list of rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/config.h"
@@ -31,8 +34,11 @@ const std::string kinds_refused = "Konnte die Datei 'Objekte\\Data.dat' nicht la
 const std::string map_refused = "Konnte Map 'TestMap.map' nicht laden !\rProgramm muss beendet werden !";
 
 std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void write_bytes(const fs::path& p, const std::string& bytes) {
@@ -331,20 +337,54 @@ void check_row(const Pack& pack, const Game& intact, const std::string& rel, Har
     }
 }
 
-TEST(ReliabilityBadData, EveryPackFileDamagedInTurn) {
+// The pack in three parts (the walk frames, the standing frames, every other
+// file) times the four harms: twelve runs that can go side by side.
+enum class PackPart { walk_frames, wait_frames, other_files };
+
+PackPart part_of(const std::string& rel) {
+    if (rel.find("/Walk/D") != std::string::npos) return PackPart::walk_frames;
+    if (rel.find("/Wait/D") != std::string::npos) return PackPart::wait_frames;
+    return PackPart::other_files;
+}
+
+const char* part_name(PackPart p) {
+    const char* const names[] = {"walk_frames", "wait_frames", "other_files"};
+    return names[static_cast<int>(p)];
+}
+// Readable parameters in the test list.
+void PrintTo(Harm h, std::ostream* os) { *os << harm_name(h); }
+void PrintTo(PackPart p, std::ostream* os) { *os << part_name(p); }
+
+using PackRow = std::tuple<Harm, PackPart>;
+class ReliabilityPackFiles : public ::testing::TestWithParam<PackRow> {};
+
+TEST_P(ReliabilityPackFiles, EveryPackFileDamagedInTurn) {
+    const auto [harm, part] = GetParam();
     Pack pack;
     const Outcome intact = run_start_up(pack.root());
     ASSERT_EQ(intact.status, -1);
     ASSERT_TRUE(intact.run->backend.messages.empty());
-    ASSERT_GT(pack.files().size(), 20u);
 
     std::mt19937 rng(4711);
-    for (const std::string& rel : pack.files())
-        for (Harm h : {Harm::missing, Harm::empty, Harm::half, Harm::noise}) {
-            check_row(pack, intact.run->game, rel, h, rng);
-            if (HasFatalFailure()) return;
-        }
+    int rows = 0;
+    for (const std::string& rel : pack.files()) {
+        if (part_of(rel) != part) continue;
+        ++rows;
+        check_row(pack, intact.run->game, rel, harm, rng);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(rows, 0) << "the pack has no file of this part";
 }
+
+std::string pack_row_name(const ::testing::TestParamInfo<PackRow>& info) {
+    return std::string(harm_name(std::get<0>(info.param))) + "_" + part_name(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harm, ReliabilityPackFiles,
+    ::testing::Combine(::testing::Values(Harm::missing, Harm::empty, Harm::half, Harm::noise),
+                       ::testing::Values(PackPart::walk_frames, PackPart::wait_frames, PackPart::other_files)),
+    pack_row_name);
 
 // --- hostile pictures
 
