@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -118,7 +117,6 @@ public:
             fs::remove(path_);
     }
     ~Damage() { write_bytes(path_, original_); }
-    const std::string& original() const { return original_; }
 
 private:
     fs::path path_;
@@ -260,8 +258,7 @@ void check_row(const Pack& pack, const Game& intact, const std::string& rel, Har
     const Role r = role_of(rel, intact);
     ASSERT_NE(r.kind, Role::other) << rel << " has no role: teach this table what the file is";
 
-    const std::string original = read_bytes(pack.root() / rel);
-    const std::optional<std::string> bytes = harmed(harm, original, rng);
+    const std::optional<std::string> bytes = harmed(harm, read_bytes(pack.root() / rel), rng);
     Damage damage(pack.root(), rel, bytes);
     const Outcome o = run_start_up(pack.root());
     const Game& g = o.run->game;
