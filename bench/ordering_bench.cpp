@@ -22,14 +22,7 @@ struct NearOrderScene {
     std::vector<ObjectNode*> start;
 
     NearOrderScene() {
-        TileSet& t = h.game.tiles;
-        t.tile_width = 64;
-        t.tile_height = 32;
-        t.half_tile_width = 32;
-        t.half_tile_height = 16;
-        t.tile_aspect = 0.5f;
-        t.tile_aspect_squared = 0.25f;
-        t.tile_edge = std::sqrt(1280.0f);
+        set_tile_geometry(h.game.tiles, 64, 32);
         // 100 x 100 objects back to front, then one in a hundred moved one
         // tile as a step would move it.
         std::mt19937 rng(7);

@@ -27,14 +27,7 @@ struct DrawingTest : ::testing::Test {
 
     DrawingTest() {
         platform.open_screen(1280, 1024, 32, "t");
-        TileSet& t = game.tiles;
-        t.tile_width = 64;
-        t.tile_height = 32;
-        t.half_tile_width = 32;
-        t.half_tile_height = 16;
-        t.tile_aspect = 0.5f;
-        t.tile_aspect_squared = 0.25f;
-        t.tile_edge = std::sqrt(1280.0f);
+        set_tile_geometry(game.tiles, 64, 32);
         game.map_grid.reset(20, 20);
         game.camera.camera_x = 500.0f;
         game.camera.camera_y = 0.0f;

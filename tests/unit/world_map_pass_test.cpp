@@ -27,13 +27,7 @@ struct MapPassGame : test::HeadlessGame {
     MapPassGame(int32_t w, int32_t h) : HeadlessGame(".") {
         platform.open_screen(screen_width, screen_height, screen_depth, "t");
         TileSet& t = game.tiles;
-        t.tile_width = 64;
-        t.tile_height = 32;
-        t.half_tile_width = 32;
-        t.half_tile_height = 16;
-        t.tile_aspect = 0.5f;
-        t.tile_aspect_squared = 0.25f;
-        t.tile_edge = 35.777088f;
+        set_tile_geometry(t, 64, 32);
         for (int32_t k = 0; k < 4; ++k) t.tile_types[static_cast<size_t>(k)].sprite = k;
         diamond(0, grass);
         game.map_grid.reset(w, h);
