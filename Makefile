@@ -58,7 +58,7 @@ soak: build
 	KW_SOAK_FRAMES=$(SOAK_FRAMES) $(BUILD)/bin/kw_tests --gtest_filter='Soak.*'
 
 bench: build
-	$(BUILD)/bench/kw_bench
+	$(BUILD)/bin/kw_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
