@@ -140,6 +140,8 @@ TEST(Soak, RandomSessionKeepsTheInvariants) {
             rss_start = resident_kib();
             objects_start = h.game.objects.size();
         }
+        (void)rss_start;  // unused where the memory check is left out
+        (void)objects_start;
         if (f % 250 == 0) {
             check_invariants(h.game, blocked);
             if (HasFatalFailure()) return;
