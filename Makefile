@@ -44,7 +44,7 @@ test: build
 # scratch copy, so new inputs stay out of the tree); findings end the run.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DKW_FUZZ=ON -DKW_TESTS=OFF -DKW_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@pids=""; for t in $(FUZZ_TARGETS); do \
 	  rm -rf $(BUILD_FUZZ)/corpus/$$t && mkdir -p $(BUILD_FUZZ)/corpus/$$t $(BUILD_FUZZ)/findings/$$t && \
 	  cp fuzz/corpus/$$t/* $(BUILD_FUZZ)/corpus/$$t/ && \
