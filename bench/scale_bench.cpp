@@ -42,14 +42,7 @@ struct ScaleScene {
         // 1 000 units of the builder kind on random reachable cells.
         for (int i = 0; i < 1000; ++i) {
             auto [x, y] = reachable[static_cast<size_t>(pick(0, static_cast<int32_t>(reachable.size()) - 1))];
-            WorldObject& o = create_object(h.game, 0);
-            o.ToBuild[0] = BuildEntry::none();
-            o.BuildStart = -1;
-            o.Anim = 1;
-            o.TileX = o.TargetX = x;
-            o.TileY = o.TargetY = y;
-            o.OffsetX = static_cast<float>(h.game.tiles.half_tile_width);
-            o.OffsetY = static_cast<float>(h.game.tiles.half_tile_height);
+            set_start_values(h.game, create_object(h.game, 0), x, y);
         }
         h.backend.mouse = {640, 512, false, false};
     }

@@ -46,23 +46,6 @@ void draw_rising_image(Game& game, const WorldObject& builder, const ObjectType&
     p.clip_sprite(image, 0, 0, kind.width, kind.height);
 }
 
-void set_new_object_values(WorldObject& made, int32_t tile_x, int32_t tile_y) {
-    made.State = state_idle;
-    made.ToBuild[0] = BuildEntry::none();
-    for (int32_t i = 1; i < build_queue_length; ++i) made.ToBuild[i] = BuildEntry::empty();
-    made.BuildStart = -1;
-    for (int32_t& t : made.BuildTime) t = 0;
-    made.Anim = 1;
-    made.Frame = 0;
-    made.FrameStart = 0;
-    made.TileX = tile_x;
-    made.TileY = tile_y;
-    made.StepDir = 0;
-    made.StepX = 0;
-    made.StepY = 0;
-    made.Stepping = 0;
-}
-
 // The first acceptable tile of the last row, two tiles around, that has one;
 // the builder's own tile when none is free and reachable.
 void step_off(Game& game, WorldObject& builder) {
@@ -88,15 +71,13 @@ void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool
 
     // The builder stays valid: records never move when the list grows.
     WorldObject& made = create_object(game, builder.ToBuild[0].kind());
-    set_new_object_values(made, bx, by);
-    made.OffsetX = static_cast<float>(tiles.half_tile_width);
+    set_start_values(game, made, bx, by);
     if (kind.speed == 0.0f) {
         made.OffsetY = static_cast<float>(tiles.tile_height);
         made.TargetX = wrap_add(bx, 1);  // its rally tile
         made.TargetY = by;
         mark_blocked(game.map_grid, game.path, bx, by);
     } else {
-        made.OffsetY = static_cast<float>(tiles.half_tile_height);
         // A unit made by a unit stands where it was made.
         made.TargetX = builder_mobile ? bx : rally_x;
         made.TargetY = builder_mobile ? by : rally_y;

@@ -26,9 +26,7 @@ WorldObject& create_object(Game& game, int32_t kind) {
     return node.object;
 }
 
-namespace {
-
-void set_start_values(Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
+void set_start_values(const Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
     object.State = state_idle;
     object.ToBuild[0] = BuildEntry::none();
     for (int32_t i = 1; i < build_queue_length; ++i) object.ToBuild[i] = BuildEntry::empty();
@@ -36,14 +34,12 @@ void set_start_values(Game& game, WorldObject& object, int32_t tile_x, int32_t t
     object.Anim = 1;
     object.TileX = tile_x;
     object.TileY = tile_y;
-    // The unit foot point, whatever the first kind's speed.
+    // The unit foot point, whatever the kind's speed.
     object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
     object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
     object.TargetX = tile_x;
     object.TargetY = tile_y;
 }
-
-}  // namespace
 
 void create_start_objects(Game& game) {
     static constexpr int32_t start_tiles[3][2] = {{1, 2}, {10, 10}, {9, 9}};

@@ -68,6 +68,11 @@ struct ObjectList {
 // Appends a zero record of the kind at the tail; returns it so the caller can
 // set the starting values.
 WorldObject& create_object(Game& game, int32_t kind);
+// The starting values of a new record on tile (x, y): idle, no order, the
+// wait animation, standing on the tile's centre (the unit foot point) with
+// its own tile as target. A building's foot point and a produced object's
+// target are set by its creator afterwards.
+void set_start_values(const Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y);
 // The three start-up objects; the first becomes the selected one.
 void create_start_objects(Game& game);
 // Creation index of a record of the list.

@@ -50,14 +50,8 @@ struct ConstructionTest : ::testing::Test {
 
     WorldObject& object(int32_t kind, int32_t x, int32_t y) {
         WorldObject& o = create_object(game, kind);
-        o.ToBuild[0] = BuildEntry::none();
-        for (int32_t i = 1; i < build_queue_length; ++i) o.ToBuild[i] = BuildEntry::empty();
-        o.BuildStart = -1;
-        o.Anim = 1;
-        o.TileX = o.TargetX = x;
-        o.TileY = o.TargetY = y;
-        o.OffsetX = 32.0f;
-        o.OffsetY = game.kinds.object_kinds[static_cast<size_t>(kind)].speed == 0.0f ? 32.0f : 16.0f;
+        set_start_values(game, o, x, y);
+        if (game.kinds.object_kinds[static_cast<size_t>(kind)].speed == 0.0f) o.OffsetY = 32.0f;
         return o;
     }
 

@@ -66,15 +66,8 @@ struct DrawingTest : ::testing::Test {
     // A unit stands on its tile's centre, a building on its bottom corner.
     WorldObject& add(int32_t kind, int32_t x, int32_t y) {
         WorldObject& o = create_object(game, kind);
-        o.ToBuild[0] = BuildEntry::none();
-        o.BuildStart = -1;
-        o.Anim = 1;
-        o.TileX = x;
-        o.TileY = y;
-        o.OffsetX = 32.0f;
-        o.OffsetY = kind == 0 ? 16.0f : 32.0f;
-        o.TargetX = x;
-        o.TargetY = y;
+        set_start_values(game, o, x, y);
+        if (kind != 0) o.OffsetY = 32.0f;
         return o;
     }
 

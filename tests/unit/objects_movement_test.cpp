@@ -26,13 +26,7 @@ struct MovementTest : ::testing::Test {
 
     WorldObject& unit(int32_t x, int32_t y) {
         WorldObject& o = create_object(game, 0);
-        o.ToBuild[0] = BuildEntry::none();
-        o.BuildStart = -1;
-        o.Anim = 1;
-        o.TileX = o.TargetX = x;
-        o.TileY = o.TargetY = y;
-        o.OffsetX = 32.0f;
-        o.OffsetY = 16.0f;
+        set_start_values(game, o, x, y);
         return o;
     }
 

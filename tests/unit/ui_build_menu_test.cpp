@@ -51,13 +51,7 @@ struct MenuGame {
     }
     WorldObject& make(int32_t kind, int32_t x, int32_t y) {
         WorldObject& o = create_object(game, kind);
-        o.TileX = o.TargetX = x;
-        o.TileY = o.TargetY = y;
-        o.OffsetX = 32.0f;
-        o.OffsetY = 16.0f;
-        o.ToBuild[0] = BuildEntry::none();
-        o.BuildStart = -1;
-        o.Anim = 1;
+        set_start_values(game, o, x, y);
         return o;
     }
     // One frame of the menu with the mouse at (x, y).

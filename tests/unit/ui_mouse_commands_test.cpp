@@ -37,12 +37,7 @@ struct CommandGame {
     }
     WorldObject& make(int32_t kind, int32_t x, int32_t y) {
         WorldObject& o = create_object(game, kind);
-        o.TileX = o.TargetX = x;
-        o.TileY = o.TargetY = y;
-        o.OffsetX = 32.0f;
-        o.OffsetY = 16.0f;
-        o.ToBuild[0] = BuildEntry::none();
-        o.BuildStart = -1;
+        set_start_values(game, o, x, y);
         return o;
     }
     void placement(int32_t kind) {
