@@ -16,6 +16,16 @@
 #include "world/projection.h"
 #include "support/test_game.h"
 
+// The address sanitizer keeps freed memory in quarantine, so resident memory
+// says nothing about leaks there (it checks those itself).
+#if defined(__SANITIZE_ADDRESS__)
+#define KW_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace kw {
 namespace {
 
@@ -153,7 +163,7 @@ TEST(Soak, RandomSessionKeepsTheInvariants) {
     }
     check_invariants(h.game, blocked);
     EXPECT_TRUE(h.backend.messages.empty()) << h.backend.messages.front().text;
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory in quarantine
+#if !defined(KW_ADDRESS_SANITIZER)
     if (frames > 200) {
         const long grown = resident_kib() - rss_start;
         const long allowed = 32 * 1024 + static_cast<long>(h.game.objects.size() - objects_start) * 4;
