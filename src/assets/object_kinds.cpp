@@ -141,4 +141,9 @@ void load_object_kinds(Game& game) {
     for (ObjectType& kind : game.kinds.object_kinds) read_options(game, *file, kind);
 }
 
+const ObjectType* kind_at(const KindList& kinds, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= kinds.object_kinds.size()) return nullptr;
+    return &kinds.object_kinds[static_cast<size_t>(index)];
+}
+
 }  // namespace kw

@@ -43,6 +43,10 @@ struct KindList {
     int32_t next_sprite_slot = 12;
 };
 
+// The kind with that index, or nothing for the marker -1 or an index that
+// names no kind.
+const ObjectType* kind_at(const KindList& kinds, int32_t index);
+
 // Reads the kinds file; ends the program with the file message when it cannot
 // be read or is not a kinds file.
 void load_object_kinds(Game& game);

@@ -17,13 +17,6 @@ namespace {
 constexpr size_t image_anim = 1;
 constexpr int64_t ms_per_second = 1000;
 
-const ObjectType* kind_at(const Game& game, BuildEntry entry) {
-    if (!entry.holds_kind()) return nullptr;
-    const auto& kinds = game.kinds.object_kinds;
-    if (static_cast<size_t>(entry.kind()) >= kinds.size()) return nullptr;
-    return &kinds[static_cast<size_t>(entry.kind())];
-}
-
 // Shows the bottom rows of the new object's image for the elapsed share of
 // the build time, where the finished object will stand.
 void draw_rising_image(Game& game, const WorldObject& builder, const ObjectType& kind, int32_t elapsed) {
@@ -109,7 +102,7 @@ void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool
 }  // namespace
 
 void build_rule(Game& game, WorldObject& builder) {
-    const ObjectType* kind = kind_at(game, builder.ToBuild[0]);
+    const ObjectType* kind = builder.ToBuild[0].holds_kind() ? kind_at(game.kinds, builder.ToBuild[0].kind()) : nullptr;
     if (kind == nullptr) {
         // Nothing buildable in entry 0: the builder goes idle instead of
         // building nothing for ever.

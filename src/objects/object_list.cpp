@@ -70,11 +70,7 @@ int32_t object_id(const ObjectList&, const WorldObject* object) {
     return node_of(object)->id;
 }
 
-const ObjectType* kind_of(const Game& game, const WorldObject& object) {
-    const auto& kinds = game.kinds.object_kinds;
-    if (object.Kind < 0 || static_cast<size_t>(object.Kind) >= kinds.size()) return nullptr;
-    return &kinds[static_cast<size_t>(object.Kind)];
-}
+const ObjectType* kind_of(const Game& game, const WorldObject& object) { return kind_at(game.kinds, object.Kind); }
 
 bool is_mobile(const Game& game, const WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);

@@ -16,16 +16,11 @@ constexpr int32_t queue_top = 130;
 constexpr int32_t building_menu_top = 270;  // below the queue's four rows
 constexpr int32_t unit_menu_top = 150;
 
-const ObjectType* kind_at(const Game& game, int32_t kind) {
-    if (kind < 0 || static_cast<size_t>(kind) >= game.kinds.object_kinds.size()) return nullptr;
-    return &game.kinds.object_kinds[static_cast<size_t>(kind)];
-}
-
 void draw_queue(Game& game, const WorldObject& building) {
     for (int32_t i = 0; i < build_queue_length; ++i) {
         const BuildEntry entry = building.ToBuild[i];
         if (!entry.holds_kind()) break;  // later entries stay hidden
-        if (const ObjectType* k = kind_at(game, entry.kind())) {
+        if (const ObjectType* k = kind_at(game.kinds, entry.kind())) {
             game.platform.draw_sprite_keyed(k->thumb_sprite, menu_left + (i % 3) * icon_step,
                                             queue_top + (i / 3) * icon_step);
         }
@@ -110,7 +105,7 @@ void draw_build_menu(Game& game) {
     for (size_t i = first < 0 ? options.size() : static_cast<size_t>(first); i < options.size(); ++i) {
         const BuildOption option = options[i];
         if (option.kind == no_kind) break;
-        const ObjectType* product = kind_at(game, option.kind);
+        const ObjectType* product = kind_at(game.kinds, option.kind);
         if (product == nullptr) continue;  // not a kind: no icon
         p.draw_sprite_keyed(product->thumb_sprite, x, y);
         shown_any = true;

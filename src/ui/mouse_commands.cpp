@@ -3,6 +3,7 @@
 
 #include "frame/config.h"
 #include "frame/game.h"
+#include "frame/numbers.h"
 
 namespace kw {
 
@@ -11,15 +12,6 @@ namespace {
 constexpr int32_t order_mode = 1;
 constexpr int32_t placement_mode = 0;
 constexpr int32_t panel_strip_width = 100;
-
-const ObjectType* kind_at(const Game& game, int32_t kind) {
-    if (kind < 0 || static_cast<size_t>(kind) >= game.kinds.object_kinds.size()) return nullptr;
-    return &game.kinds.object_kinds[static_cast<size_t>(kind)];
-}
-
-int32_t wrap_sub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // Placement mode can only be entered from the selected object's own menu, so
 // a chosen kind missing from its options means the command state is broken.
@@ -108,7 +100,7 @@ void run_mouse_commands(Game& game) {
 void draw_cursor(Game& game) {
     Platform& p = game.platform;
     const CommandState& c = game.commands;
-    const ObjectType* chosen = c.command_mode == placement_mode ? kind_at(game, c.chosen_build_kind) : nullptr;
+    const ObjectType* chosen = c.command_mode == placement_mode ? kind_at(game.kinds, c.chosen_build_kind) : nullptr;
     if (chosen == nullptr) {
         p.draw_sprite_keyed(cursor_sprite, p.mouse_x(), p.mouse_y());
         return;

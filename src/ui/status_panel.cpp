@@ -20,11 +20,6 @@ const ObjectType* selected_kind(const Game& game) {
     return selected != nullptr ? kind_of(game, *selected) : nullptr;
 }
 
-const ObjectType* kind_at(const Game& game, int32_t kind) {
-    if (kind < 0 || static_cast<size_t>(kind) >= game.kinds.object_kinds.size()) return nullptr;
-    return &game.kinds.object_kinds[static_cast<size_t>(kind)];
-}
-
 void draw_text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
     p.set_text_position(x, y);
     p.draw_text(text);
@@ -127,7 +122,7 @@ std::vector<std::string> activity_lines(const Game& game, int32_t now_ms) {
         case state_idle: return {"Tut nichts"};
         case state_travelling: return {"Ist unterwegs"};
         case state_building: {
-            const ObjectType* product = o->ToBuild[0].holds_kind() ? kind_at(game, o->ToBuild[0].kind()) : nullptr;
+            const ObjectType* product = o->ToBuild[0].holds_kind() ? kind_at(game.kinds, o->ToBuild[0].kind()) : nullptr;
             // Milliseconds still to go; slightly negative in the frame that
             // finishes the order. Data may hold any build time, so wrap.
             const int32_t left = ms_diff(wrap_mul(o->BuildTime[0], 1000), ms_diff(now_ms, o->BuildStart));
