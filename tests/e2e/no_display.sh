@@ -3,9 +3,7 @@
 # Usage: bash no_display.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-
-kw_program_copy "$2" "$1"
+kw_begin "" "$@"
 unset DISPLAY SDL_VIDEODRIVER WAYLAND_DISPLAY
 kw_start
 kw_wait_exit 20

@@ -5,12 +5,7 @@
 # Usage: bash playthrough.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-probe=$3
-KW_SHOTS_DIR="$2/../e2e-shots/playthrough"
-rm -rf "$KW_SHOTS_DIR"
-
-kw_program_copy "$2" "$1"
+kw_begin playthrough "$@"
 werkstatt=$(kw_file "Objekte/Werkstatt/Wait/D1/01.bmp")
 thumb_worker=$(kw_file "Objekte/Bauarbeiter/thumb.bmp")
 thumb_runner=$(kw_file "Objekte/Laeufer/thumb.bmp")

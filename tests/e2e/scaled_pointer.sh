@@ -5,10 +5,7 @@
 # Usage: bash scaled_pointer.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-probe=$3
-
-kw_program_copy "$2" "$1"
+kw_begin "" "$@"
 cursor=$(find "$KW_DIR" -maxdepth 2 -ipath "$KW_DIR/sprites/cursor.bmp" | head -n 1)
 [ -n "$cursor" ] || kw_fail "no Sprites/Cursor.bmp in the program folder"
 rm -f "$KW_DIR/ScreenShot.bmp"

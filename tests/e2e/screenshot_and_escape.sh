@@ -3,10 +3,7 @@
 # Usage: bash screenshot_and_escape.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-probe=$3
-
-kw_program_copy "$2" "$1"
+kw_begin "" "$@"
 rm -f "$KW_DIR/ScreenShot.bmp"
 kw_start_xvfb 1280 1024
 kw_start

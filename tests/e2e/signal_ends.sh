@@ -3,9 +3,7 @@
 # Usage: bash signal_ends.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-
-kw_program_copy "$2" "$1"
+kw_begin "" "$@"
 kw_start_xvfb 1280 1024
 for case in "INT 130" "TERM 143"; do
     set -- $case

@@ -4,10 +4,8 @@
 # Usage: bash start_up_error_box.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-
 command -v xwininfo >/dev/null || kw_fail "xwininfo is not installed"
-kw_program_copy "$2" "$1"
+kw_begin "" "$@"
 map=$(find "$KW_DIR" -maxdepth 2 -ipath "$KW_DIR/maps/testmap.map" | head -n 1)
 [ -n "$map" ] || kw_fail "no Maps/TestMap.map in the program folder"
 rm -f "$map"

@@ -4,12 +4,7 @@
 # Usage: bash view.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-probe=$3
-KW_SHOTS_DIR="$2/../e2e-shots/view"
-rm -rf "$KW_SHOTS_DIR"
-
-kw_program_copy "$2" "$1"
+kw_begin view "$@"
 marker=$(kw_file "Sprites/NewZiel.bmp")
 [ -n "$marker" ] || kw_fail "no Sprites/NewZiel.bmp in the program folder"
 read -r marker_w marker_h _ < <("$probe" "$marker") || kw_fail "cannot read $marker"

@@ -3,12 +3,7 @@
 # Usage: bash walk.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
-[ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
-probe=$3
-KW_SHOTS_DIR="$2/../e2e-shots/walk"
-rm -rf "$KW_SHOTS_DIR"
-
-kw_program_copy "$2" "$1"
+kw_begin walk "$@"
 kw_start_xvfb 1280 1024
 kw_start
 kw_wait_window 20

@@ -232,3 +232,19 @@ kw_figure_at() {
     done
     return 1
 }
+
+# The common start of a test run as `bash TEST.sh KACHELWERK BIN_FOLDER BMP_PROBE`:
+# checks the arguments, sets probe to the BMP probe and copies the program
+# folder. With a name, the test's screenshots are kept in
+# BIN_FOLDER/../e2e-shots/NAME for people to look at.
+kw_begin() {
+    local name=$1
+    shift
+    [ $# -eq 3 ] || kw_fail "usage: $0 KACHELWERK BIN_FOLDER BMP_PROBE"
+    probe=$3
+    if [ -n "$name" ]; then
+        KW_SHOTS_DIR="$2/../e2e-shots/$name"
+        rm -rf "$KW_SHOTS_DIR"
+    fi
+    kw_program_copy "$2" "$1"
+}
