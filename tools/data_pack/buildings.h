@@ -68,18 +68,9 @@ inline Image dwelling_picture() {
     const Rgb roof{64, 84, 128}, roof_dark{46, 60, 94}, roof_line{36, 48, 78};
     const Rgb glass{70, 120, 170}, frame{250, 250, 245};
     fill_polygon(img, quad(iso, -2, s, 0, 2, s, 0, 2, 16, 0, -2, 16, 0), Rgb{196, 186, 170});
-    fill_polygon(img, quad(iso, -s - 2, -s - 2, wall - 1, s + 2, -s - 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
-                 roof_dark);
-    draw_box(img, iso, 3, 6, -7, -4, wall + 2, wall + ridge + 5, {{130, 70, 56}, {176, 92, 70}, {136, 70, 54}});
-    draw_box(img, iso, -s, s, -s, s, 0, wall, {wall_l, wall_l, wall_r});
-    fill_polygon(img, {iso.at(s, -s, wall), iso.at(s, s, wall), iso.at(s, 0, wall + ridge)}, wall_r);
-    fill_polygon(img, quad(iso, -s - 2, s + 2, wall - 1, s + 2, s + 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
-                 roof);
-    for (float t = 0.2f; t < 1.0f; t += 0.2f) {
-        float yy = (s + 2) * (1.0f - t), zz = wall - 1 + (ridge + 1) * t;
-        fill_polygon(img, quad(iso, -s - 2, yy, zz, s + 2, yy, zz, s + 2, yy - 0.5f, zz + 0.5f, -s - 2, yy - 0.5f, zz + 0.5f),
-                     roof_line);
-    }
+    draw_gabled_house(img, iso,
+                      {s, wall, ridge, wall_l, wall_r, roof, roof_dark, roof_line, 3, 6, wall + 2,
+                       {{130, 70, 56}, {176, 92, 70}, {136, 70, 54}}, 0.2f, 0.5f});
     // Windows with white frames on both floors; the door in the middle of the left wall.
     auto window_l = [&](float x, float z) {
         left_wall_rect(img, iso, s, x - 0.6f, x + 4.6f, z - 0.6f, z + 5.6f, frame);

@@ -40,6 +40,37 @@ inline void draw_box(Image& img, const Iso& iso, float x0, float x1, float y0, f
 }
 
 // A rectangle on the left face (Y = y): from x0 to x1 along the wall, z0 to z1 high.
+// A gabled house on the cell: half side s, walls up to `wall`, a ridge `ridge`
+// above them running across the cell, a chimney behind the ridge, and darker
+// bands along the front slope every `band_step` of its length.
+struct GabledHouse {
+    float s, wall, ridge;
+    Rgb wall_l, wall_r, roof, roof_back, roof_band;
+    float chimney_x0, chimney_x1, chimney_z0;
+    BoxColours chimney;
+    float band_step, band_width;
+};
+
+inline void draw_gabled_house(Image& img, const Iso& iso, const GabledHouse& h) {
+    const float s = h.s, wall = h.wall, ridge = h.ridge;
+    // Back slope first; the walls and the front slope cover most of it.
+    fill_polygon(img, quad(iso, -s - 2, -s - 2, wall - 1, s + 2, -s - 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
+                 h.roof_back);
+    draw_box(img, iso, h.chimney_x0, h.chimney_x1, -7, -4, h.chimney_z0, wall + ridge + 5, h.chimney);
+    draw_box(img, iso, -s, s, -s, s, 0, wall, {h.wall_l, h.wall_l, h.wall_r});
+    // Gable end above the right wall.
+    fill_polygon(img, {iso.at(s, -s, wall), iso.at(s, s, wall), iso.at(s, 0, wall + ridge)}, h.wall_r);
+    fill_polygon(img, quad(iso, -s - 2, s + 2, wall - 1, s + 2, s + 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
+                 h.roof);
+    for (float t = h.band_step; t < 1.0f; t += h.band_step) {
+        float yy = (s + 2) * (1.0f - t), zz = wall - 1 + (ridge + 1) * t;
+        fill_polygon(img,
+                     quad(iso, -s - 2, yy, zz, s + 2, yy, zz, s + 2, yy - h.band_width, zz + h.band_width, -s - 2,
+                          yy - h.band_width, zz + h.band_width),
+                     h.roof_band);
+    }
+}
+
 inline void left_wall_rect(Image& img, const Iso& iso, float y, float x0, float x1, float z0, float z1, Rgb c) {
     fill_polygon(img, quad(iso, x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1), c);
 }

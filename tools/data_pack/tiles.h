@@ -79,22 +79,9 @@ inline Image house_tile() {
     const Rgb roof{196, 48, 36}, roof_dark{150, 34, 28}, roof_edge{110, 24, 20};
     // A path of trodden earth from the door to the cell's edge.
     fill_polygon(img, quad(iso, -3, s, 0, 1, s, 0, 1, 16, 0, -3, 16, 0), Rgb{168, 140, 96});
-    // Back slope first; the walls and the front slope cover most of it.
-    fill_polygon(img, quad(iso, -s - 2, -s - 2, wall - 1, s + 2, -s - 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
-                 roof_dark);
-    // Chimney behind the ridge.
-    draw_box(img, iso, -6, -3, -7, -4, wall + 4, wall + ridge + 5, {{120, 60, 50}, {170, 80, 60}, {130, 62, 48}});
-    draw_box(img, iso, -s, s, -s, s, 0, wall, {wall_l, wall_l, wall_r});
-    // Gable end above the right wall.
-    fill_polygon(img, {iso.at(s, -s, wall), iso.at(s, s, wall), iso.at(s, 0, wall + ridge)}, wall_r);
-    fill_polygon(img, quad(iso, -s - 2, s + 2, wall - 1, s + 2, s + 2, wall - 1, s + 2, 0, wall + ridge, -s - 2, 0, wall + ridge),
-                 roof);
-    // Roof tiles: darker bands along the slope.
-    for (float t = 0.25f; t < 1.0f; t += 0.25f) {
-        float yy = (s + 2) * (1.0f - t), zz = wall - 1 + (ridge + 1) * t;
-        fill_polygon(img, quad(iso, -s - 2, yy, zz, s + 2, yy, zz, s + 2, yy - 0.6f, zz + 0.6f, -s - 2, yy - 0.6f, zz + 0.6f),
-                     roof_edge);
-    }
+    draw_gabled_house(img, iso,
+                      {s, wall, ridge, wall_l, wall_r, roof, roof_dark, roof_edge, -6, -3, wall + 4,
+                       {{120, 60, 50}, {170, 80, 60}, {130, 62, 48}}, 0.25f, 0.6f});
     // Door and windows on the left wall, windows on the right wall and in the gable.
     left_wall_rect(img, iso, s, -3, 1, 0, 9, Rgb{110, 70, 40});
     left_wall_rect(img, iso, s, -9, -5, 5, 10, Rgb{60, 80, 120});
