@@ -51,7 +51,7 @@ std::unique_ptr<test::HeadlessGame> make_view(int32_t w, int32_t h) {
     std::mt19937 rng(7u);
     std::uniform_int_distribution<int32_t> kind(0, 7);
     for (int32_t y = 1; y <= h; ++y)
-        for (int32_t x = 1; x <= w; ++x) g.map_grid.at(x, y, layer_tile) = std::max(0, kind(rng) - 4);
+        for (int32_t x = 1; x <= w; ++x) g.map_grid.set_tile(x, y, std::max(0, kind(rng) - 4));
     // The screen over cells (25..60, 25..60) or so, inside both maps.
     g.camera = {640.0f, -1300.0f};
     hg->backend.mouse = {640, 512, false, false};

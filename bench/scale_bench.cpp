@@ -31,10 +31,10 @@ struct ScaleScene {
             const int32_t cx = pick(1, n), cy = pick(1, n), r = pick(1, 4), kind = pick(1, 3);
             for (int32_t y = cy - r; y <= cy + r; ++y)
                 for (int32_t x = cx - r; x <= cx + r; ++x)
-                    if (m.in_map(x, y) && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) m.at(x, y, layer_tile) = kind;
+                    if (m.in_map(x, y) && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) m.set_tile(x, y, kind);
         }
         for (int32_t y = 1; y <= 12; ++y)
-            for (int32_t x = 1; x <= 12; ++x) m.at(x, y, layer_tile) = 0;
+            for (int32_t x = 1; x <= 12; ++x) m.set_tile(x, y, 0);
         derive_blocked_layer(h.game);
         build_minimap_image(h.game);
         h.game.path.wave_top = -1;

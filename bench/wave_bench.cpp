@@ -58,7 +58,7 @@ void compare(benchmark::State& state, MapGrid& grid, const std::vector<Query>& q
         slow_s += std::chrono::duration<double>(t2 - t1).count();
         calls += static_cast<int64_t>(queries.size());
     }
-    if (grid.cells != slow_grid.cells) state.SkipWithError("the two searches left different marks");
+    if (!same_cells(grid, slow_grid)) state.SkipWithError("the two searches left different marks");
     state.counters["fast_us_per_call"] = fast_s * 1e6 / static_cast<double>(calls);
     state.counters["literal_us_per_call"] = slow_s * 1e6 / static_cast<double>(calls);
     state.counters["literal_over_fast"] = fast_s > 0 ? slow_s / fast_s : 0;
@@ -79,7 +79,7 @@ MapGrid obstacles_512(std::mt19937& rng) {
     // A fifth of the cells blocked at random.
     for (int32_t y = 1; y <= 512; ++y)
         for (int32_t x = 1; x <= 512; ++x)
-            grid.at(x, y, layer_blocked) = std::uniform_int_distribution<int32_t>(0, 4)(rng) == 0 ? 1 : 0;
+            grid.set_blocked(x, y, std::uniform_int_distribution<int32_t>(0, 4)(rng) == 0 ? 1 : 0);
     return grid;
 }
 

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kw::MapGrid& m = game.map_grid;
     if (loaded) {
         if (m.width < 1 || m.height < 0) __builtin_trap();
-        if (m.cells.size() != static_cast<size_t>(m.width + 1) * static_cast<size_t>(m.height + 1) * 3)
+        if (m.cell_count() != static_cast<size_t>(m.width + 1) * static_cast<size_t>(m.height + 1))
             __builtin_trap();
     }
     return 0;

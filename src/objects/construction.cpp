@@ -69,7 +69,7 @@ void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool
         made.OffsetY = static_cast<float>(tiles.tile_height);
         made.TargetX = wrap_add(bx, 1);  // its rally tile
         made.TargetY = by;
-        mark_blocked(game.map_grid, game.path, bx, by);
+        game.map_grid.set_blocked(bx, by, 1);
     } else {
         // A unit made by a unit stands where it was made.
         made.TargetX = builder_mobile ? bx : rally_x;

@@ -17,6 +17,80 @@
 
 namespace kw {
 
+// Everything the search keeps between calls.
+struct PathCaches {
+    // Scratch of the breadth-first spread, reused from wave to wave: the
+    // reached map cells (cell numbers) in the order they were marked, the
+    // first frontier_size entries of a list sized to the map.
+    std::vector<int32_t> frontier;
+    size_t frontier_size = 0;
+    // Map cells whose `blocked` changed since the last reset of the layer;
+    // the next wave resets them along with `frontier`.
+    std::vector<int32_t> changed;
+    // False until the layer and the mask were reset for the watched grid.
+    bool layer_tracked = false;
+    // One byte per grid cell plus a row below the map, indexed like the
+    // grid: nonzero where the wave may not enter (row 0, column 0, the row
+    // below, blocked cells and, during a wave, cells already reached). The
+    // extra row and column 0 on either side of every row stand for the map's
+    // edges, so the neighbour tests need no bounds checks.
+    std::vector<uint8_t> closed;
+
+    void forget() {
+        layer_tracked = false;
+        changed.clear();
+    }
+};
+
+// The search's view of its own private parts, for the functions below.
+struct PathAccess {
+    static MapGrid*& grid(PathSearch& s) { return s.grid_; }
+};
+
+PathSearch::PathSearch() : caches_(std::make_unique<PathCaches>()) {}
+PathSearch::PathSearch(const PathSearch& other)
+    : wave_top(other.wave_top),
+      next_step_x(other.next_step_x),
+      next_step_y(other.next_step_y),
+      caches_(std::make_unique<PathCaches>()) {}
+PathSearch& PathSearch::operator=(const PathSearch& other) {
+    if (this == &other) return *this;
+    detach();
+    wave_top = other.wave_top;
+    next_step_x = other.next_step_x;
+    next_step_y = other.next_step_y;
+    return *this;
+}
+PathSearch::~PathSearch() { detach(); }
+
+void PathSearch::detach() {
+    // Telling the grid to stop watching calls grid_replaced, which forgets.
+    if (grid_ != nullptr) grid_->watch(nullptr);
+    grid_ = nullptr;
+    caches_->forget();
+}
+
+void PathSearch::grid_replaced(MapGrid&) {
+    grid_ = nullptr;
+    caches_->forget();
+}
+
+void PathSearch::blocked_changing(MapGrid& grid, int32_t cell, int32_t old_value, int32_t new_value) {
+    PathCaches& c = *caches_;
+    if (!c.layer_tracked || (old_value == 0) == (new_value == 0)) return;
+    const int32_t x = cell % grid.stride(), y = cell / grid.stride();
+    if (!grid.in_map(x, y)) return;
+    // Flipping one cell back and forth must not grow the list without bound:
+    // past one entry per cell a full reset is cheaper anyway.
+    if (c.changed.size() >= static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height)) {
+        c.forget();
+        return;
+    }
+    c.changed.push_back(cell);
+}
+
+void PathSearch::marks_wanted(MapGrid&) {}
+
 namespace {
 
 // The map fraction that bounds the wave's reach, as the 32-bit float it is
@@ -29,64 +103,58 @@ int32_t first_wave_top(const MapGrid& grid) {
     return round_half_even(static_cast<double>(cells) * static_cast<double>(wave_reach));
 }
 
-int32_t cell_number(const MapGrid& grid, int32_t x, int32_t y) { return y * (grid.width + 1) + x; }
-
-int32_t& mark_of(MapGrid& grid, int32_t n) { return grid.cells[static_cast<size_t>(n) * 3 + layer_path_mark]; }
-int32_t blocked_of(const MapGrid& grid, int32_t n) {
-    return grid.cells[static_cast<size_t>(n) * 3 + layer_blocked];
-}
-
-void reset_cell(MapGrid& grid, int32_t n) { mark_of(grid, n) = blocked_of(grid, n) == 0 ? 0 : -1; }
-
-bool layer_tracked(const MapGrid& grid, const PathSearch& search) {
-    return search.layer_grid == &grid && search.layer_generation == grid.generation;
+// Makes the search the grid's watcher; a grid it did not watch until now
+// may have changed in any way, so everything kept about it is dropped.
+void attach(MapGrid& grid, PathSearch& search) {
+    MapGrid*& watched = PathAccess::grid(search);
+    if (watched == &grid && grid.watcher() == &search) return;
+    if (watched != nullptr && watched != &grid) watched->watch(nullptr);
+    grid.watch(&search);
+    watched = &grid;
+    search.caches().forget();
 }
 
 // Puts the layer back to 0 on walkable and -1 on blocked map cells, and the
 // closed mask back to the walls. Only the cells of the last wave and those
-// whose walkability changed since can differ from that, unless the grid is
+// whose walkability changed since can differ from that, unless the layer is
 // new to this search.
-void reset_layer(MapGrid& grid, PathSearch& search) {
-    if (layer_tracked(grid, search)) {
-        int32_t* const cells = grid.cells.data();
-        uint8_t* const closed = search.closed.data();
-        const int32_t* const reached = search.frontier.data();
-        for (size_t i = 0; i < search.frontier_size; ++i) {
+void reset_layer(MapGrid& grid, PathCaches& c) {
+    int32_t* const marks = grid.wave_marks().data();
+    const int32_t* const blocked = grid.blocked_cells().data();
+    if (c.layer_tracked) {
+        uint8_t* const closed = c.closed.data();
+        const int32_t* const reached = c.frontier.data();
+        for (size_t i = 0; i < c.frontier_size; ++i) {
             // Walkable when the wave reached it; if no longer, it is in
             // `changed` and put right below.
             const int32_t n = reached[i];
-            cells[static_cast<size_t>(n) * 3 + layer_path_mark] = 0;
+            marks[n] = 0;
             closed[n] = 0;
         }
-        for (int32_t n : search.changed) {
-            reset_cell(grid, n);
-            closed[n] = blocked_of(grid, n) != 0 ? 1 : 0;
+        for (int32_t n : c.changed) {
+            marks[n] = blocked[n] == 0 ? 0 : -1;
+            closed[n] = blocked[n] != 0 ? 1 : 0;
         }
     } else {
-        const size_t stride = static_cast<size_t>(grid.width) + 1;
+        const size_t stride = static_cast<size_t>(grid.stride());
         const size_t map_cells = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
         // Rows 0..H and one closed row below the map.
-        search.closed.assign(stride * (static_cast<size_t>(grid.height) + 2), 1);
+        c.closed.assign(stride * (static_cast<size_t>(grid.height) + 2), 1);
         for (int32_t y = 1; y <= grid.height; ++y)
             for (int32_t x = 1; x <= grid.width; ++x) {
-                const int32_t n = cell_number(grid, x, y);
-                reset_cell(grid, n);
-                search.closed[static_cast<size_t>(n)] = blocked_of(grid, n) != 0 ? 1 : 0;
+                const int32_t n = grid.cell_number(x, y);
+                marks[n] = blocked[n] == 0 ? 0 : -1;
+                c.closed[static_cast<size_t>(n)] = blocked[n] != 0 ? 1 : 0;
             }
         // Every map cell is reached at most once.
-        if (search.frontier.size() != map_cells) {
-            search.frontier.assign(map_cells, 0);
-            search.frontier.shrink_to_fit();
+        if (c.frontier.size() != map_cells) {
+            c.frontier.assign(map_cells, 0);
+            c.frontier.shrink_to_fit();
         }
-        search.layer_grid = &grid;
-        search.layer_generation = grid.generation;
+        c.layer_tracked = true;
     }
-    search.frontier_size = 0;
-    search.changed.clear();
-}
-
-bool in_grid(const MapGrid& grid, int32_t x, int32_t y) {
-    return x >= 0 && x <= grid.width && y >= 0 && y <= grid.height;
+    c.frontier_size = 0;
+    c.changed.clear();
 }
 
 // Spreads the levels below the source, which is already marked and stored as
@@ -97,12 +165,12 @@ bool in_grid(const MapGrid& grid, int32_t x, int32_t y) {
 // marking is then a run of plain stores. Raw pointers throughout: a byte
 // store into the mask may alias anything, which would otherwise make the
 // compiler reload the vectors' pointers after every store.
-size_t spread_levels(MapGrid& grid, PathSearch& search, int32_t top, int32_t stop) {
-    const int32_t stride = grid.width + 1;
-    int32_t* const cells = grid.cells.data();
-    uint8_t* const closed = search.closed.data();
-    int32_t* const reached = search.frontier.data();
-    const size_t capacity = search.frontier.size();
+size_t spread_levels(MapGrid& grid, PathCaches& c, int32_t top, int32_t stop) {
+    const int32_t stride = grid.stride();
+    int32_t* const marks = grid.wave_marks().data();
+    uint8_t* const closed = c.closed.data();
+    int32_t* const reached = c.frontier.data();
+    const size_t capacity = c.frontier.size();
     size_t count = 1;
     size_t level_begin = 0;
     // Below level 2 nothing spreads: a walkable cell's mark cannot drop
@@ -127,7 +195,7 @@ size_t spread_levels(MapGrid& grid, PathSearch& search, int32_t top, int32_t sto
         };
         // The unit's tile is on this level: only the cells before it in
         // row-major order spread, itself included, and the wave ends.
-        const bool last = stop >= 0 && cells[static_cast<size_t>(stop) * 3 + layer_path_mark] == level;
+        const bool last = stop >= 0 && marks[stop] == level;
         for (size_t i = level_begin; i < level_end; ++i) {
             const int32_t n = reached[i];
             if (last && n > stop) continue;
@@ -144,33 +212,40 @@ size_t spread_levels(MapGrid& grid, PathSearch& search, int32_t top, int32_t sto
             }
         }
         const int32_t lower = level - 1;
-        for (size_t i = level_end; i < count; ++i)
-            cells[static_cast<size_t>(reached[i]) * 3 + layer_path_mark] = lower;
+        for (size_t i = level_end; i < count; ++i) marks[reached[i]] = lower;
         if (last) break;
         level_begin = level_end;
     }
     return count;
 }
 
+// The wave itself, on a grid the search already watches.
+int32_t spread(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t source_y, int32_t stop_x,
+               int32_t stop_y) {
+    PathCaches& c = search.caches();
+    reset_layer(grid, c);
+    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
+    // A source off the grid is treated as a blocked one.
+    if (!grid.in_grid(source_x, source_y)) return 0;
+    const int32_t source = grid.cell_number(source_x, source_y);
+    if (grid.blocked_cells()[static_cast<size_t>(source)] != 0) return 0;
+    grid.wave_marks()[static_cast<size_t>(source)] = search.wave_top;
+    // Row 0 and column 0 keep the mark but never spread it.
+    if (!grid.in_map(source_x, source_y)) return 1;
+
+    c.frontier[0] = source;
+    c.closed[static_cast<size_t>(source)] = 1;
+    const int32_t stop = grid.in_map(stop_x, stop_y) ? grid.cell_number(stop_x, stop_y) : -1;
+    c.frontier_size = spread_levels(grid, c, search.wave_top, stop);
+    return 1;
+}
+
 }  // namespace
 
 int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t source_y, int32_t stop_x,
                     int32_t stop_y) {
-    reset_layer(grid, search);
-    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
-    // A source off the grid is treated as a blocked one.
-    if (!in_grid(grid, source_x, source_y)) return 0;
-    const int32_t source = cell_number(grid, source_x, source_y);
-    if (blocked_of(grid, source) != 0) return 0;
-    mark_of(grid, source) = search.wave_top;
-    // Row 0 and column 0 keep the mark but never spread it.
-    if (!grid.in_map(source_x, source_y)) return 1;
-
-    search.frontier[0] = source;
-    search.closed[static_cast<size_t>(source)] = 1;
-    const int32_t stop = grid.in_map(stop_x, stop_y) ? cell_number(grid, stop_x, stop_y) : -1;
-    search.frontier_size = spread_levels(grid, search, search.wave_top, stop);
-    return 1;
+    attach(grid, search);
+    return spread(grid, search, source_x, source_y, stop_x, stop_y);
 }
 
 int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
@@ -178,10 +253,12 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     search.next_step_x = from_x;
     search.next_step_y = from_y;
     if (from_x == to_x && from_y == to_y) return path_arrived;
-    if (spread_wave(grid, search, to_x, to_y, from_x, from_y) != 1) return path_unreachable;
-    if (!in_grid(grid, from_x, from_y)) return path_unreachable;
+    attach(grid, search);
+    if (spread(grid, search, to_x, to_y, from_x, from_y) != 1) return path_unreachable;
+    if (!grid.in_grid(from_x, from_y)) return path_unreachable;
 
-    const int32_t v = grid.at(from_x, from_y, layer_path_mark);
+    const std::span<const int32_t> marks = grid.wave_marks();
+    const int32_t v = marks[static_cast<size_t>(grid.cell_number(from_x, from_y))];
     // Left, right, up, down: the order in which ties are broken.
     const int32_t dx[4] = {-1, 1, 0, 0};
     const int32_t dy[4] = {0, 0, -1, 1};
@@ -189,7 +266,7 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     int32_t best_mark = 0;
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t x = from_x + dx[i], y = from_y + dy[i];
-        const int32_t mark = grid.in_map(x, y) ? grid.at(x, y, layer_path_mark) : -1;
+        const int32_t mark = grid.in_map(x, y) ? marks[static_cast<size_t>(grid.cell_number(x, y))] : -1;
         if (best < 0 || mark > best_mark) {
             best = i;
             best_mark = mark;
@@ -199,22 +276,6 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     search.next_step_x = from_x + dx[best];
     search.next_step_y = from_y + dy[best];
     return path_step;
-}
-
-void set_blocked(MapGrid& grid, PathSearch& search, int32_t x, int32_t y, int32_t value) {
-    if (!in_grid(grid, x, y)) return;
-    int32_t& cell = grid.at(x, y, layer_blocked);
-    const bool walkability_changes = (cell == 0) != (value == 0);
-    cell = value;
-    if (!walkability_changes || !grid.in_map(x, y) || !layer_tracked(grid, search)) return;
-    // Flipping one cell back and forth must not grow the list without bound:
-    // past one entry per cell a full reset is cheaper anyway.
-    if (search.changed.size() >= static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height)) {
-        search.layer_grid = nullptr;
-        search.changed.clear();
-        return;
-    }
-    search.changed.push_back(cell_number(grid, x, y));
 }
 
 }  // namespace kw

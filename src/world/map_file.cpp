@@ -48,8 +48,7 @@ int32_t load_map(Game& game, const std::string& path) {
     for (int32_t y = 1; y <= grid.height; ++y) {
         if (y > 1) line = file->read_line();  // empty once the file is exhausted
         for (int32_t x = 1; x <= grid.width; ++x)
-            grid.at(x, y, layer_tile) =
-                parse_cell(line, static_cast<size_t>(x - 1) * cell_chars, static_cast<size_t>(cell_chars));
+            grid.set_tile(x, y, parse_cell(line, static_cast<size_t>(x - 1) * cell_chars, static_cast<size_t>(cell_chars)));
     }
 
     // Both extents follow the row count alone.
@@ -71,8 +70,8 @@ void derive_blocked_layer(Game& game) {
     MapGrid& grid = game.map_grid;
     for (int32_t x = 1; x <= grid.width; ++x)
         for (int32_t y = 1; y <= grid.height; ++y) {
-            const TileType& kind = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.at(x, y, layer_tile)))];
-            grid.at(x, y, layer_blocked) = kind.passable ? 0 : 1;
+            const TileType& kind = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))];
+            grid.set_blocked(x, y, kind.passable ? 0 : 1);
         }
 }
 

@@ -2,6 +2,7 @@
 // geometry derived from the grass picture, and the map grid's storage.
 #include "world/tiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame/config.h"
@@ -10,11 +11,91 @@
 
 namespace kw {
 
+MapGrid::MapGrid(const MapGrid& other)
+    : width(other.width),
+      height(other.height),
+      tile_(other.tile_),
+      path_mark_(other.path_mark_),
+      blocked_(other.blocked_),
+      generation_(other.generation_) {
+    if (other.marks_deferred_) {
+        other.settle_marks();
+        path_mark_ = other.path_mark_;
+    }
+}
+
+MapGrid& MapGrid::operator=(const MapGrid& other) {
+    if (this == &other) return *this;
+    if (other.marks_deferred_) other.settle_marks();
+    width = other.width;
+    height = other.height;
+    tile_ = other.tile_;
+    path_mark_ = other.path_mark_;
+    blocked_ = other.blocked_;
+    generation_ = other.generation_ + 1;
+    replaced();
+    return *this;
+}
+
+MapGrid::~MapGrid() { replaced(); }
+
+void MapGrid::replaced() {
+    marks_deferred_ = false;
+    GridWatcher* const old = watcher_;
+    watcher_ = nullptr;
+    if (old != nullptr) old->grid_replaced(*this);
+}
+
+void MapGrid::watch(GridWatcher* watcher) {
+    if (watcher_ == watcher) return;
+    if (marks_deferred_) settle_marks();
+    GridWatcher* const old = watcher_;
+    watcher_ = nullptr;
+    if (old != nullptr) old->grid_replaced(*this);
+    watcher_ = watcher;
+}
+
 void MapGrid::reset(int32_t w, int32_t h) {
     width = w;
     height = h;
-    ++generation;
-    cells.assign(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 3, 0);
+    ++generation_;
+    const size_t n = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
+    replaced();
+    tile_.assign(n, 0);
+    path_mark_.assign(n, 0);
+    blocked_.assign(n, 0);
+}
+
+void MapGrid::set_blocked(int32_t x, int32_t y, int32_t value) {
+    if (!in_grid(x, y)) return;
+    int32_t& cell = blocked_[index(x, y)];
+    if (cell == value) return;
+    if (watcher_ != nullptr) watcher_->blocked_changing(*this, cell_number(x, y), cell, value);
+    cell = value;
+}
+
+void MapGrid::settle_marks() const {
+    // Only a grid the search has worked on defers its marks, and the search
+    // never works on a const grid: the object itself is writable.
+    MapGrid& self = const_cast<MapGrid&>(*this);
+    self.marks_deferred_ = false;
+    if (watcher_ != nullptr) watcher_->marks_wanted(self);
+}
+
+std::span<const int32_t> MapGrid::layer(MapLayer which) const {
+    if (which == layer_tile) return tile_;
+    if (which == layer_blocked) return blocked_;
+    if (marks_deferred_) settle_marks();
+    return path_mark_;
+}
+
+bool same_cells(const MapGrid& a, const MapGrid& b) {
+    const auto same = [&](MapLayer l) {
+        const std::span<const int32_t> x = a.layer(l), y = b.layer(l);
+        return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    };
+    return a.width == b.width && a.height == b.height && same(layer_tile) && same(layer_path_mark) &&
+           same(layer_blocked);
 }
 
 TileSet make_tile_set() {

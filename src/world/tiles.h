@@ -1,7 +1,9 @@
-// Tile kinds, tile geometry and the three-layer map grid.
+// Tile kinds, tile geometry and the map grid with its three layers.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,28 +22,102 @@ struct TileType {
 
 enum MapLayer : int32_t { layer_tile = 0, layer_path_mark = 1, layer_blocked = 2 };
 
-// Cells (x, y, layer) with x in 0..width, y in 0..height; column 0 and row 0
-// exist but are never part of the map. Stored row-major with the three layers
-// of a cell side by side.
-struct MapGrid {
+class MapGrid;
+
+// What the grid tells the path search that works on it. The search keeps
+// caches over the walkable cells, and it may leave the path_mark layer to be
+// filled in only when someone reads it.
+class GridWatcher {
+public:
+    // Before a cell's `blocked` value changes from old_value to new_value.
+    virtual void blocked_changing(MapGrid& grid, int32_t cell, int32_t old_value, int32_t new_value) = 0;
+    // Before the path_mark layer is read or written from outside the search
+    // while the grid's marks_deferred() flag is set.
+    virtual void marks_wanted(MapGrid& grid) = 0;
+    // The grid was reset, replaced or destroyed, or another watcher took
+    // over: nothing learnt about it holds, and the grid no longer calls.
+    virtual void grid_replaced(MapGrid& grid) = 0;
+
+protected:
+    ~GridWatcher() = default;
+};
+
+// Cells (x, y) with x in 0..width, y in 0..height; column 0 and row 0 exist
+// but are never part of the map. Each layer is stored on its own, row-major:
+// cell number n = y * (width + 1) + x. The layers are private so that every
+// change of `blocked` passes set_blocked, which tells the watcher.
+class MapGrid {
+public:
     int32_t width = 0;   // W: map columns
     int32_t height = 0;  // H: map rows
-    std::vector<int32_t> cells = std::vector<int32_t>(2 * 2 * 3, 0);
-    // Bumped by every reset, so that caches over the grid can tell a new map.
-    uint32_t generation = 0;
+
+    MapGrid() = default;
+    // A copy has the same cells and generation and no watcher; assigning
+    // into a watched grid tells its watcher that the grid was replaced.
+    MapGrid(const MapGrid& other);
+    MapGrid& operator=(const MapGrid& other);
+    ~MapGrid();
 
     // Discards the grid and makes a zero-filled one for W x H map cells.
     void reset(int32_t w, int32_t h);
-    int32_t& at(int32_t x, int32_t y, int32_t layer) {
-        return cells[(static_cast<size_t>(y) * static_cast<size_t>(width + 1) + static_cast<size_t>(x)) * 3 +
-                     static_cast<size_t>(layer)];
+    // Bumped by every reset, so that caches over the grid can tell a new map.
+    uint32_t generation() const { return generation_; }
+
+    int32_t stride() const { return width + 1; }
+    int32_t cell_number(int32_t x, int32_t y) const { return y * (width + 1) + x; }
+    size_t cell_count() const { return tile_.size(); }
+    bool in_map(int32_t x, int32_t y) const { return x >= 1 && x <= width && y >= 1 && y <= height; }
+    bool in_grid(int32_t x, int32_t y) const { return x >= 0 && x <= width && y >= 0 && y <= height; }
+
+    int32_t tile(int32_t x, int32_t y) const { return tile_[index(x, y)]; }
+    void set_tile(int32_t x, int32_t y, int32_t value) { tile_[index(x, y)] = value; }
+    int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
+    // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
+    void set_blocked(int32_t x, int32_t y, int32_t value);
+    // The marks of the last wave, exactly as it left them.
+    int32_t path_mark(int32_t x, int32_t y) const {
+        if (marks_deferred_) settle_marks();
+        return path_mark_[index(x, y)];
+    }
+    void set_path_mark(int32_t x, int32_t y, int32_t value) {
+        if (marks_deferred_) settle_marks();
+        path_mark_[index(x, y)] = value;
     }
     int32_t at(int32_t x, int32_t y, int32_t layer) const {
-        return cells[(static_cast<size_t>(y) * static_cast<size_t>(width + 1) + static_cast<size_t>(x)) * 3 +
-                     static_cast<size_t>(layer)];
+        return layer == layer_tile ? tile(x, y) : layer == layer_path_mark ? path_mark(x, y) : blocked(x, y);
     }
-    bool in_map(int32_t x, int32_t y) const { return x >= 1 && x <= width && y >= 1 && y <= height; }
+    // A whole layer by cell number (path_mark settled first).
+    std::span<const int32_t> layer(MapLayer which) const;
+
+    // For the path search that watches the grid. A new watcher takes over:
+    // the old one gets the marks settled and is told the grid was replaced.
+    void watch(GridWatcher* watcher);
+    GridWatcher* watcher() const { return watcher_; }
+    std::span<const int32_t> blocked_cells() const { return blocked_; }
+    // The path_mark layer as the search's scratch, without settling it.
+    std::span<int32_t> wave_marks() { return path_mark_; }
+    // Set by the search while the layer lags behind the last wave; reads of
+    // the layer then ask the watcher to bring it up to date first.
+    void defer_marks(bool deferred) { marks_deferred_ = deferred; }
+    bool marks_deferred() const { return marks_deferred_; }
+
+private:
+    size_t index(int32_t x, int32_t y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(width + 1) + static_cast<size_t>(x);
+    }
+    void settle_marks() const;
+    void replaced();
+
+    std::vector<int32_t> tile_ = std::vector<int32_t>(4, 0);
+    std::vector<int32_t> path_mark_ = std::vector<int32_t>(4, 0);
+    std::vector<int32_t> blocked_ = std::vector<int32_t>(4, 0);
+    uint32_t generation_ = 0;
+    GridWatcher* watcher_ = nullptr;
+    bool marks_deferred_ = false;
 };
+
+// Same size and the same values in all three layers.
+bool same_cells(const MapGrid& a, const MapGrid& b);
 
 struct TileSet {
     std::array<TileType, 4> tile_types{};

@@ -20,13 +20,13 @@ inline int32_t reference_spread_wave(MapGrid& grid, ReferenceSearch& search, int
     const int32_t w = grid.width, h = grid.height;
     for (int32_t y = 1; y <= h; ++y)
         for (int32_t x = 1; x <= w; ++x)
-            grid.at(x, y, layer_path_mark) = grid.at(x, y, layer_blocked) == 0 ? 0 : -1;
+            grid.set_path_mark(x, y, grid.at(x, y, layer_blocked) == 0 ? 0 : -1);
     if (search.wave_top == -1)
         search.wave_top = round_half_even(static_cast<double>(static_cast<int64_t>(w) * h) *
                                           static_cast<double>(0.66f));
     if (source_x < 0 || source_x > w || source_y < 0 || source_y > h) return 0;
     if (grid.at(source_x, source_y, layer_blocked) != 0) return 0;
-    grid.at(source_x, source_y, layer_path_mark) = search.wave_top;
+    grid.set_path_mark(source_x, source_y, search.wave_top);
     for (int32_t level = search.wave_top; level >= 0; --level) {
         int32_t changes = 0;
         for (int32_t y = 1; y <= h; ++y) {
@@ -37,9 +37,8 @@ inline int32_t reference_spread_wave(MapGrid& grid, ReferenceSearch& search, int
                 for (int32_t i = 0; i < 4; ++i) {
                     if (nx[i] < 1 || nx[i] > w || ny[i] < 1 || ny[i] > h) continue;
                     if (grid.at(nx[i], ny[i], layer_blocked) != 0) continue;
-                    int32_t& mark = grid.at(nx[i], ny[i], layer_path_mark);
-                    if (mark < level - 1) {
-                        mark = level - 1;
+                    if (grid.at(nx[i], ny[i], layer_path_mark) < level - 1) {
+                        grid.set_path_mark(nx[i], ny[i], level - 1);
                         ++changes;
                     }
                 }

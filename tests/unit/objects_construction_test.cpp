@@ -164,7 +164,7 @@ TEST_F(ConstructionTest, StepOffSearch) {
         if (c.ring)
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx)
-                    if (dx != 0 || dy != 0) game.map_grid.at(c.x + dx, c.y + dy, layer_blocked) = 1;
+                    if (dx != 0 || dy != 0) game.map_grid.set_blocked(c.x + dx, c.y + dy, 1);
         WorldObject& b = object(builder_kind, c.x, c.y);
         b.State = state_building;
         b.ToBuild[0] = BuildEntry::of(hut_kind);
@@ -217,7 +217,7 @@ TEST_F(ConstructionTest, CompletionTimeIsWrapSafe) {
 TEST_F(ConstructionTest, QueuedOrdersCompleteBackToBackAndWalkToTheRallyTile) {
     game.map_grid.reset(12, 12);
     WorldObject& hut = object(hut_kind, 4, 4);
-    mark_blocked(game.map_grid, game.path, 4, 4);
+    game.map_grid.set_blocked(4, 4, 1);
     hut.TargetX = 5;  // its rally tile
     hut.State = state_building;
     hut.BuildStart = 1000;

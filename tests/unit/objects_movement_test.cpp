@@ -152,7 +152,7 @@ TEST_F(MovementTest, UnreachableSiteIsKeptAndTheUnitStops) {
     game.commands.selected_object = &o;
     game.commands.target_tile_x = 9;
     game.commands.target_tile_y = 9;
-    game.map_grid.at(9, 9, layer_blocked) = 1;
+    game.map_grid.set_blocked(9, 9, 1);
     for (WorldObject* w : {&o, &other}) {
         w->State = state_travelling;
         w->ToBuild[0] = BuildEntry::of(0);
@@ -195,7 +195,7 @@ TEST_F(MovementTest, TargetOffTheMapIsNotSearched) {
     WorldObject& o = unit(12, 5);
     game.commands.selected_object = &o;
     o.TargetX = 13;
-    game.map_grid.at(3, 3, layer_path_mark) = 99;
+    game.map_grid.set_path_mark(3, 3, 99);
     frame(o);
     EXPECT_EQ(game.commands.selected_path_status, path_unreachable);
     EXPECT_EQ(game.path.wave_top, -1);

@@ -14,7 +14,7 @@ namespace {
 MapGrid make_grid(int32_t w, int32_t h, std::vector<std::pair<int32_t, int32_t>> blocked = {}) {
     MapGrid g;
     g.reset(w, h);
-    for (auto [x, y] : blocked) g.at(x, y, layer_blocked) = 1;
+    for (auto [x, y] : blocked) g.set_blocked(x, y, 1);
     return g;
 }
 
@@ -185,29 +185,32 @@ TEST(PathWave, BlockedCellsSetBetweenWavesAreReset) {
     PathSearch s;
     ASSERT_EQ(next_path_step(g, s, 6, 6, 1, 1), path_step);
     // (2, 1) and (1, 2) carried marks; blocking them cuts off the source.
-    mark_blocked(g, s, 2, 1);
-    mark_blocked(g, s, 1, 2);
+    g.set_blocked(2, 1, 1);
+    g.set_blocked(1, 2, 1);
     EXPECT_EQ(next_path_step(g, s, 6, 6, 1, 1), path_unreachable);
     EXPECT_EQ(g.at(2, 1, layer_path_mark), -1);
     EXPECT_EQ(g.at(1, 2, layer_path_mark), -1);
-    set_blocked(g, s, 2, 1, 0);
+    g.set_blocked(2, 1, 0);
     EXPECT_EQ(next_path_step(g, s, 6, 6, 1, 1), path_step);
     EXPECT_GT(g.at(2, 1, layer_path_mark), 0);
 
     // A short wave leaves far cells alone; one of them blocked meanwhile
     // still reads -1 after the next wave.
     ASSERT_EQ(next_path_step(g, s, 2, 1, 1, 1), path_step);
-    mark_blocked(g, s, 5, 5);
+    g.set_blocked(5, 5, 1);
     EXPECT_EQ(next_path_step(g, s, 2, 1, 1, 1), path_step);
     EXPECT_EQ(g.at(5, 5, layer_path_mark), -1);
 
-    // Cells written behind the search's back are caught after a forget.
-    g.at(5, 6, layer_blocked) = 1;
-    g.at(5, 5, layer_blocked) = 0;
-    forget_wave_layer(s);
+    // Another search working on the grid meanwhile takes over the watch:
+    // the first one then starts from a full reset.
+    PathSearch other;
+    ASSERT_EQ(next_path_step(g, other, 6, 6, 1, 1), path_step);
+    g.set_blocked(5, 6, 1);
+    g.set_blocked(5, 5, 0);
     EXPECT_EQ(next_path_step(g, s, 2, 1, 1, 1), path_step);
     EXPECT_EQ(g.at(5, 6, layer_path_mark), -1);
     EXPECT_EQ(g.at(5, 5, layer_path_mark), 0);
+    EXPECT_EQ(g.at(6, 5, layer_path_mark), 0) << "the other search's wave is gone";
 }
 
 // --- the breadth-first search against the literal rescan
@@ -219,8 +222,8 @@ struct Pair {
 };
 
 void block(Pair& p, int32_t x, int32_t y, int32_t value) {
-    set_blocked(p.fast, p.fast_search, x, y, value);
-    p.slow.at(x, y, layer_blocked) = value;
+    p.fast.set_blocked(x, y, value);
+    p.slow.set_blocked(x, y, value);
 }
 
 // A map of the given size: random obstacles, sometimes a wall across with
@@ -239,14 +242,12 @@ void generate(Pair& p, std::mt19937& rng, int32_t w, int32_t h) {
                 b = 0;
                 if (y % 2 == 0) b = (y % 4 == 0) ? (x != 1) : (x != w);
             }
-            p.fast.at(x, y, layer_blocked) = b;
+            p.fast.set_blocked(x, y, b);
         }
     // Some stale marks before the first wave, which a full reset must clear.
-    std::uniform_int_distribution<size_t> cell(0, p.fast.cells.size() / 3 - 1);
-    for (int32_t n = 0; n < 3; ++n) p.fast.cells[cell(rng) * 3 + layer_path_mark] = 77;
-    const uint32_t generation = p.slow.generation;
+    std::uniform_int_distribution<int32_t> column(0, w), row(0, h);
+    for (int32_t n = 0; n < 3; ++n) p.fast.set_path_mark(column(rng), row(rng), 77);
     p.slow = p.fast;
-    p.slow.generation = generation + 1;
 }
 
 TEST(PathWave, BreadthFirstSearchLeavesTheLiteralMarks) {
@@ -285,7 +286,7 @@ TEST(PathWave, BreadthFirstSearchLeavesTheLiteralMarks) {
                 ++calls;
                 ASSERT_EQ(a, b) << "map " << map << " call " << call;
                 ASSERT_EQ(p.fast_search.wave_top, p.slow_search.wave_top);
-                ASSERT_EQ(p.fast.cells, p.slow.cells)
+                ASSERT_TRUE(same_cells(p.fast, p.slow))
                     << "map " << map << " (" << w << " x " << h << ") call " << call << " from " << fx << "," << fy
                     << " to " << tx << "," << ty;
                 // Change walkability between calls, mostly blocking.

@@ -99,7 +99,7 @@ TEST(UiMouseCommands, BuildingRefusesABlockedRallyTile) {
     cg.c.selected_object = cg.building;
     cg.c.target_tile_x = 7;
     cg.c.target_tile_y = 6;
-    cg.game.map_grid.at(9, 9, layer_blocked) = 1;
+    cg.game.map_grid.set_blocked(9, 9, 1);
     cg.step(600, 9, 9, false, true);
     EXPECT_EQ(cg.building->TargetX, 6);
     EXPECT_EQ(cg.building->TargetY, 6);

@@ -127,8 +127,8 @@ TEST(WorldMapFile, UnreadableMapsLeaveThePreviousMap) {
         EXPECT_EQ(load_map(m.game, "Maps\\TestMap.map"), 0) << c.what;
         EXPECT_EQ(m.game.map_grid.width, 2) << c.what;
         EXPECT_EQ(m.game.map_grid.height, 2) << c.what;
-        EXPECT_EQ(m.game.map_grid.generation, before.generation) << c.what;
-        EXPECT_EQ(m.game.map_grid.cells, before.cells) << c.what;
+        EXPECT_EQ(m.game.map_grid.generation(), before.generation()) << c.what;
+        EXPECT_TRUE(same_cells(m.game.map_grid, before)) << c.what;
         EXPECT_EQ(m.game.extent.map_pixel_half_width, extent.map_pixel_half_width) << c.what;
         EXPECT_EQ(m.game.extent.minimap_cell_width, extent.minimap_cell_width) << c.what;
         EXPECT_EQ(m.h.platform.sprite(minimap_image)->pixels, picture) << c.what;
@@ -150,7 +150,7 @@ TEST(WorldMapFile, AMapBeyondTheCellLimitIsRefused) {
                                      static_cast<uintmax_t>(3 * c.columns) * static_cast<uintmax_t>(c.rows));
         EXPECT_EQ(load_map(m.game, "Maps\\Big.map"), 0) << c.columns;
         EXPECT_EQ(m.game.map_grid.width, 0) << c.columns;
-        EXPECT_EQ(m.game.map_grid.cells.size(), 12u) << c.columns;
+        EXPECT_EQ(m.game.map_grid.cell_count(), 4u) << c.columns;
     }
 }
 

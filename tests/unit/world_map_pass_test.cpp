@@ -59,7 +59,7 @@ struct MapPassGame : test::HeadlessGame {
     void solid(int32_t k, int32_t w, int32_t h, uint32_t colour) {
         kind(k, w, h, [colour](int32_t, int32_t) { return colour; });
     }
-    void cell(int32_t x, int32_t y, int32_t value) { game.map_grid.at(x, y, layer_tile) = value; }
+    void cell(int32_t x, int32_t y, int32_t value) { game.map_grid.set_tile(x, y, value); }
     void mouse(int32_t x, int32_t y) {
         backend.mouse.x = x;
         backend.mouse.y = y;

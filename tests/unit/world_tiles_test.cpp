@@ -25,21 +25,23 @@ TEST(WorldTiles, BuiltInKindsAndEmptyGrid) {
     const MapGrid grid;
     EXPECT_EQ(grid.width, 0);
     EXPECT_EQ(grid.height, 0);
-    EXPECT_EQ(grid.cells.size(), 12u);  // columns 0..1, rows 0..1, three layers
+    EXPECT_EQ(grid.cell_count(), 4u);  // columns 0..1, rows 0..1
 }
 
 TEST(WorldTiles, GridResetMakesAZeroFilledGridAndCountsGenerations) {
     MapGrid grid;
     grid.reset(3, 2);
-    grid.at(3, 2, layer_blocked) = 1;
-    grid.at(1, 1, layer_tile) = 2;
-    const uint32_t before = grid.generation;
+    grid.set_blocked(3, 2, 1);
+    grid.set_tile(1, 1, 2);
+    const uint32_t before = grid.generation();
     grid.reset(4, 5);
-    EXPECT_EQ(grid.generation, before + 1);
-    EXPECT_EQ(grid.cells.size(), 5u * 6u * 3u);
-    for (int32_t v : grid.cells) ASSERT_EQ(v, 0);
-    grid.at(4, 5, layer_blocked) = 7;  // the far corner is addressable
-    EXPECT_EQ(grid.cells.back(), 7);
+    EXPECT_EQ(grid.generation(), before + 1);
+    EXPECT_EQ(grid.cell_count(), 5u * 6u);
+    for (MapLayer l : {layer_tile, layer_path_mark, layer_blocked})
+        for (int32_t v : grid.layer(l)) ASSERT_EQ(v, 0);
+    grid.set_blocked(4, 5, 7);  // the far corner is addressable
+    EXPECT_EQ(grid.layer(layer_blocked).back(), 7);
+    EXPECT_EQ(grid.blocked(4, 5), 7);
     EXPECT_TRUE(grid.in_map(4, 5));
     EXPECT_FALSE(grid.in_map(0, 1));
     EXPECT_FALSE(grid.in_map(5, 1));
