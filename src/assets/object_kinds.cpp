@@ -1,10 +1,11 @@
 // Reading "Objekte\Data.dat": the kinds with their sprite slots, then their
 // build options.
 //
-// The file is read twice. The first pass creates the kinds and hands out the
-// sprite slots of their pictures (counted from the frame folders, not loaded
-// yet); the second pass, from the start again, builds the option runs, so an
-// option may name any kind of the file, also a later one.
+// The file is read into memory once and gone over twice. The first pass
+// creates the kinds and hands out the sprite slots of their pictures (counted
+// from the frame folders, not loaded yet); the second pass, from the start of
+// the same bytes again, builds the option runs, so an option may name any
+// kind of the file, also a later one.
 #include "assets/object_kinds.h"
 
 #include <algorithm>
@@ -31,9 +32,10 @@ constexpr int32_t option_end = -1;
 
 // set_folder is "Walk\" or "Wait\".
 int32_t read_set_timing(Game& game, const std::string& folder, const char* set_folder) {
-    auto timing = game.platform.open_file_read(folder + set_folder + "TimePerFrame.dat");
+    // Only the first value counts; the rest of the file is never read.
+    auto timing = game.platform.files().read_file_start(folder + set_folder + "TimePerFrame.dat", 4);
     if (!timing) return default_time_per_frame;
-    return timing->read_int32();
+    return FileReader(std::move(*timing)).read_int32();
 }
 
 std::string direction_folder(const std::string& folder, const char* set_folder, int32_t d) {
@@ -49,12 +51,18 @@ void number_direction(Game& game, ObjectType& kind, int32_t anim, const char* se
     e.first_sprite = game.kinds.next_sprite_slot;
     e.time_per_frame = time_per_frame;
     e.last_frame = n - 1;
-    game.kinds.next_sprite_slot = wrap_add(game.kinds.next_sprite_slot, n);
+    if (int64_t{game.kinds.next_sprite_slot} + n > max_sprite_slots) refuse_kinds_file(game);
+    game.kinds.next_sprite_slot += n;
 }
 
 // A count no file of `length` bytes could hold: a hostile header, not a file
 // that merely ends early.
 bool beyond_file(int32_t count, int64_t length) { return static_cast<int64_t>(count) > length; }
+
+// Every kind entry but the last takes at least two line ends and four
+// integers; more kinds than that would be kinds made of nothing.
+constexpr int64_t smallest_kind_entry = 2 + 4 * 4;
+bool too_many_kinds(int32_t n, int64_t length) { return int64_t{n} > 1 + (length - 4) / smallest_kind_entry; }
 
 // First pass over the M option items of one kind: only checks them, since the
 // kinds they name may not exist yet.
@@ -85,7 +93,8 @@ void read_kind(Game& game, FileReader& file, int64_t length) {
     kind.minimap_colour = file.read_int32();
 
     kind.thumb_sprite = kinds.next_sprite_slot;
-    kinds.next_sprite_slot = wrap_add(kinds.next_sprite_slot, 1);
+    if (int64_t{kinds.next_sprite_slot} + 1 > max_sprite_slots) refuse_kinds_file(game);
+    kinds.next_sprite_slot += 1;
 
     if (kind.flags & flag_walk_set) {
         const int32_t t = read_set_timing(game, kind.folder, "Walk\\");
@@ -124,14 +133,14 @@ void read_options(Game& game, FileReader& file, ObjectType& kind) {
 }  // namespace
 
 void load_object_kinds(Game& game) {
-    auto file = game.platform.open_file_read(std::string(objects_folder) + "Data.dat");
+    auto file = game.platform.open_file_read(std::string(objects_folder) + "Data.dat", max_kinds_file_bytes);
     if (!file) refuse_kinds_file(game);
     const int64_t length = file->file_length();
 
     // Start-up creates its first objects from kind 0, so a file without kinds
     // cannot run.
     const int32_t n = file->read_int32();
-    if (n <= 0 || beyond_file(n, length)) refuse_kinds_file(game);
+    if (n <= 0 || too_many_kinds(n, length)) refuse_kinds_file(game);
     game.kinds.object_kinds.clear();
     game.kinds.build_option_list.clear();
     for (int32_t i = 0; i < n; ++i) read_kind(game, *file, length);

@@ -1,6 +1,7 @@
 // Object kinds, their animations and build options ("Objekte\Data.dat").
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -36,6 +37,12 @@ struct BuildOption {
     int32_t kind = no_kind;  // kind index, or the end marker -1
     int32_t build_time = 0;  // seconds
 };
+
+// Bounds that keep a hostile kinds file from costing more memory than a
+// pack could ever need: the file's size and the sprite slots its kinds hand
+// out. Beyond them the file is refused.
+inline constexpr size_t max_kinds_file_bytes = size_t{16} << 20;
+inline constexpr int64_t max_sprite_slots = int64_t{1} << 18;
 
 struct KindList {
     std::deque<ObjectType> object_kinds;        // records never move

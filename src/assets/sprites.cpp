@@ -22,9 +22,26 @@ const char* const sprite_tail = "' nicht laden\rProgramm muss beendet werden !";
     fatal_error(game, "Konnte Sprite '" + shown_path + sprite_tail, MessageIcon::none);
 }
 
+// How large a picture may be: one drawn once a frame (cursor, marker) up to
+// the screen; one that may stand on every cell (frames, thumbnails) up to the
+// cell box of the tile geometry; one never drawn (buttons) up to the general
+// picture limits.
+enum class SizeLimit { none, screen, cell };
+
+bool size_allowed(const Game& game, SizeLimit limit, int32_t w, int32_t h) {
+    switch (limit) {
+        case SizeLimit::none: return true;
+        case SizeLimit::screen: return w <= screen_width && h <= screen_height;
+        case SizeLimit::cell: return fits_cell(game.tiles.tile_width, game.tiles.tile_height, w, h);
+    }
+    return false;
+}
+
 void load_or_refuse(Game& game, SpriteSlot slot, const std::string& path, const std::string& shown_path,
-                    bool close_display) {
-    if (!game.platform.load_sprite(slot, path)) refuse_sprite(game, shown_path, close_display);
+                    bool close_display, SizeLimit limit) {
+    Platform& p = game.platform;
+    if (!p.load_sprite(slot, path) || !size_allowed(game, limit, p.sprite_width(slot), p.sprite_height(slot)))
+        refuse_sprite(game, shown_path, close_display);
 }
 
 // Loads the frames of one direction folder in name order, as many as the
@@ -44,7 +61,7 @@ void load_direction(Game& game, const ObjectType& kind, int32_t anim, const char
         // A picture removed since the count is a frame that cannot be loaded.
         if (k >= static_cast<int64_t>(names.size())) refuse_sprite(game, dir, true);
         const std::string path = dir + names[static_cast<size_t>(k)];
-        load_or_refuse(game, wrap_add(e.first_sprite, static_cast<int32_t>(k)), path, path, true);
+        load_or_refuse(game, wrap_add(e.first_sprite, static_cast<int32_t>(k)), path, path, true, SizeLimit::cell);
     }
 }
 
@@ -56,7 +73,8 @@ void load_kind_images(Game& game, ObjectType& kind) {
         for (int32_t d = 1; d <= directions; ++d) load_direction(game, kind, d, "Wait\\", d);
     }
     // The message spells the file with a capital T, though "thumb.bmp" is the name opened.
-    load_or_refuse(game, kind.thumb_sprite, kind.folder + "thumb.bmp", kind.folder + "Thumb.bmp", true);
+    load_or_refuse(game, kind.thumb_sprite, kind.folder + "thumb.bmp", kind.folder + "Thumb.bmp", true,
+                   SizeLimit::cell);
 
     const SpriteSlot standing = kind.anims[1].first_sprite;
     kind.height = game.platform.sprite_height(standing);
@@ -65,16 +83,16 @@ void load_kind_images(Game& game, ObjectType& kind) {
 
 void load_button(Game& game, SpriteSlot slot, const char* file) {
     const std::string path = std::string(gui_folder) + file;
-    load_or_refuse(game, slot, path, path, false);
+    load_or_refuse(game, slot, path, path, false, SizeLimit::none);
 }
 
 }  // namespace
 
 void load_object_images(Game& game) {
     const std::string cursor = std::string(sprites_folder) + "Cursor.bmp";
-    load_or_refuse(game, cursor_sprite, cursor, cursor, false);
+    load_or_refuse(game, cursor_sprite, cursor, cursor, false, SizeLimit::screen);
     const std::string marker = std::string(sprites_folder) + "NewZiel.bmp";
-    load_or_refuse(game, marker_sprite, marker, marker, false);
+    load_or_refuse(game, marker_sprite, marker, marker, false, SizeLimit::screen);
 
     for (ObjectType& kind : game.kinds.object_kinds) load_kind_images(game, kind);
 

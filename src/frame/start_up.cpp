@@ -1,5 +1,6 @@
 #include "frame/start_up.h"
 
+#include <new>
 #include <string>
 
 #include "frame/config.h"
@@ -10,6 +11,7 @@ namespace kw {
 namespace {
 
 const char* const program_ends = "\rProgramm muss beendet werden !";
+const char* const out_of_memory_message = "Nicht genug Arbeitsspeicher, um die Daten zu laden !\rProgramm muss beendet werden !";
 
 std::string screen_message(bool blank_after_keinen) {
     return std::string("Konnte keinen") + (blank_after_keinen ? " " : "") + std::to_string(screen_width) + "x" +
@@ -53,7 +55,24 @@ void fatal_error(Game& game, const std::string& text, MessageIcon icon) {
     game.platform.end_program(1);
 }
 
+namespace {
+void start_up_steps(Game& game);
+}  // namespace
+
 void start_up(Game& game) {
+    // Memory that runs out anywhere on the way (a pack too large for the
+    // machine) ends the program with a box, like every other start-up failure.
+    try {
+        start_up_steps(game);
+    } catch (const std::bad_alloc&) {
+        game.platform.close_screen();
+        fatal_error(game, out_of_memory_message, MessageIcon::warning);
+    }
+}
+
+namespace {
+
+void start_up_steps(Game& game) {
     // Step 1, making the program folder the working directory, is done by the
     // program before the platform is made: data paths resolve against it.
     game.tiles = make_tile_set();
@@ -87,6 +106,8 @@ void start_up(Game& game) {
     game.clock.last_frame_clock = game.platform.now_ms();
     game.camera.camera_x = 500.0f;
 }
+
+}  // namespace
 
 void begin_fast_timing(Game& game) {
     Backend& b = game.platform.backend();

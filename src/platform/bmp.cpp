@@ -9,6 +9,8 @@
 // colours.
 #include "platform/bmp.h"
 
+#include "platform/safe_write.h"
+
 #include <SDL.h>
 
 #include <climits>
@@ -163,6 +165,22 @@ std::optional<std::optional<Surface>> decode_bit_fields(const uint8_t* data, siz
 
 }  // namespace
 
+bool bmp_size(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+    if (!data || size > static_cast<size_t>(INT_MAX) || !plausible_header(data, size)) return false;
+    const uint32_t info_size = le32(data + 14);
+    int64_t w = 0, h = 0;
+    if (info_size == 12) {
+        w = le16(data + 18);
+        h = le16(data + 20);
+    } else {
+        w = static_cast<int32_t>(le32(data + 18));
+        h = static_cast<int32_t>(le32(data + 22));
+    }
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h < 0 ? -h : h);
+    return true;
+}
+
 std::optional<Surface> decode_bmp(const uint8_t* data, size_t size) {
     if (!data || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
     if (!plausible_header(data, size)) return std::nullopt;
@@ -192,16 +210,17 @@ std::optional<Surface> decode_bmp(const uint8_t* data, size_t size) {
     return picture;
 }
 
-bool write_bmp24(const Surface& picture, const std::string& host_path) {
+std::optional<std::string> bmp24_bytes(const Surface& picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
-        return false;
+        return std::nullopt;
     const uint64_t stride = (static_cast<uint64_t>(picture.width) * 3 + 3) & ~uint64_t{3};
     const uint64_t image_size = stride * static_cast<uint64_t>(picture.height);
     const uint64_t file_size = 54 + image_size;
-    if (file_size > UINT32_MAX) return false;
+    if (file_size > UINT32_MAX) return std::nullopt;
 
-    uint8_t header[54] = {};
+    std::string out(static_cast<size_t>(file_size), '\0');
+    auto* header = reinterpret_cast<uint8_t*>(out.data());
     auto put16 = [&](size_t at, uint32_t v) {
         header[at] = static_cast<uint8_t>(v);
         header[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -224,22 +243,22 @@ bool write_bmp24(const Surface& picture, const std::string& host_path) {
     put32(38, 3780);  // 96 dots per inch, in dots per metre
     put32(42, 3780);
 
-    std::FILE* f = std::fopen(host_path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-    std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
-    for (int32_t y = picture.height - 1; ok && y >= 0; --y) {
+    for (int32_t y = picture.height - 1; y >= 0; --y) {
         const uint32_t* src = picture.row(y);
+        uint8_t* row = header + 54 + stride * static_cast<uint64_t>(picture.height - 1 - y);
         for (int32_t x = 0; x < picture.width; ++x) {
             const uint32_t p = src[x];
             row[static_cast<size_t>(x) * 3 + 0] = static_cast<uint8_t>(p);        // blue
             row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);   // green
             row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p >> 16);  // red
         }
-        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    return out;
+}
+
+bool write_bmp24(const Surface& picture, const std::string& host_path) {
+    const auto bytes = bmp24_bytes(picture);
+    return bytes && write_file_safely(host_path, bytes->data(), bytes->size());
 }
 
 }  // namespace kw

@@ -16,7 +16,13 @@ inline constexpr int64_t max_bmp_pixels = 64LL * 1024 * 1024;
 // Decodes a BMP held in memory into XRGB pixels. Refuses, before any pixel
 // memory is asked for, a header whose size could not be real.
 std::optional<Surface> decode_bmp(const uint8_t* data, size_t size);
-// Writes an uncompressed 24-bit bottom-up BMP to a host path; answers success.
+// The picture size a BMP's headers claim, when they are believable; no pixel
+// is decoded.
+bool bmp_size(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
+// An uncompressed 24-bit bottom-up BMP of the picture; nothing for an empty one.
+std::optional<std::string> bmp24_bytes(const Surface& picture);
+// Writes it to a host path, safely (a fresh temporary renamed over the
+// target, see safe_write.h); answers success.
 bool write_bmp24(const Surface& picture, const std::string& host_path);
 
 }  // namespace kw

@@ -1,185 +1,333 @@
 // Data files under the program folder, addressed with Windows-style paths.
 #include "platform/files.h"
 
-#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text_encoding.h"
 
 namespace kw {
-namespace fs = std::filesystem;
 
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// --- names
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
+std::string folded(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = fold_case_cp1252(c);
+    return out;
 }
 
-// Splits a data path into its parts. Empty parts (doubled or trailing
-// separators) and "." are dropped. Answers false for a path that would leave
-// the program folder: a leading separator, a drive letter, or "..".
-bool split_path(const std::string& path, std::vector<std::string>& parts, bool& ends_with_separator) {
+// The Windows-1252 byte of a code point, or -1 when the code page has none.
+int cp1252_byte(uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    for (int b = 0x80; b <= 0x9F; ++b)
+        if (cp1252_code_point(static_cast<uint8_t>(b)) == cp) return b;
+    return -1;
+}
+
+// Decodes strict UTF-8 into Windows-1252; nothing when the bytes are not
+// UTF-8 or hold a character the code page lacks.
+std::optional<std::string> utf8_to_cp1252(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b0 = static_cast<uint8_t>(s[i]);
+        uint32_t cp = 0;
+        size_t n = 0;
+        if (b0 < 0x80) {
+            cp = b0;
+            n = 1;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            cp = b0 & 0x1Fu;
+            n = 2;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            cp = b0 & 0x0Fu;
+            n = 3;
+        } else {
+            return std::nullopt;  // four-byte characters are all beyond the code page
+        }
+        if (i + n > s.size()) return std::nullopt;
+        for (size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<uint8_t>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        // Overlong forms are no UTF-8.
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800)) return std::nullopt;
+        const int byte = cp1252_byte(cp);
+        if (byte < 0) return std::nullopt;
+        out += static_cast<char>(byte);
+        i += n;
+    }
+    return out;
+}
+
+// --- paths
+
+// Splits a data path into its parts, "." dropped and ".." taking back the
+// part before it. Answers false for a path that would leave the program
+// folder: a leading separator, a drive letter or stream name, a NUL, or a ".."
+// with no part left to take back.
+bool split_path(const std::string& path, std::vector<std::string>& parts) {
     parts.clear();
-    ends_with_separator = false;
     if (path.empty()) return true;
     if (path[0] == '\\' || path[0] == '/') return false;
-    // "C:" or any other colon: a drive or an alternate stream, never a plain name here.
     if (path.find(':') != std::string::npos) return false;
     if (path.find('\0') != std::string::npos) return false;
     std::string part;
+    auto take = [&]() -> bool {
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+        return true;
+    };
     for (char c : path) {
         if (c == '\\' || c == '/') {
-            if (part == "..") return false;
-            if (!part.empty() && part != ".") parts.push_back(part);
-            part.clear();
+            if (!take()) return false;
         } else {
             part += c;
         }
     }
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    ends_with_separator = (path.back() == '\\' || path.back() == '/');
-    return true;
+    return take();
 }
 
-// The entry of folder named like name: the exact name if it exists, else the
-// first (in byte order) whose name matches ignoring the case of a..z.
-std::optional<fs::path> find_entry(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    fs::path exact = folder / name;
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+bool entry_exists(const std::string& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The entry of folder that the data name means: the name's own bytes, its
+// UTF-8 form, else the first (in byte order) whose Windows-1252 form matches
+// ignoring letter case.
+std::optional<std::string> find_entry(const std::string& folder, const std::string& name) {
+    if (entry_exists(join(folder, name))) return join(folder, name);
+    const std::string utf8 = cp1252_to_utf8(name);
+    if (utf8 != name && entry_exists(join(folder, utf8))) return join(folder, utf8);
+
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    const std::string want = folded(name);
     std::optional<std::string> best;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::string candidate = it->path().filename().string();
-        if (same_ignoring_case(candidate, name) && (!best || candidate < *best)) best = candidate;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string candidate = e->d_name;
+        if (candidate == "." || candidate == "..") continue;
+        if (folded(host_name_as_cp1252(candidate)) != want && folded(candidate) != want) continue;
+        if (!best || candidate < *best) best = candidate;
     }
+    ::closedir(dir);
     if (!best) return std::nullopt;
-    return folder / *best;
+    return join(folder, *best);
 }
 
-std::optional<fs::path> resolve_folders(const fs::path& root, const std::vector<std::string>& parts, size_t count) {
-    fs::path at = root;
+bool is_directory(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> real_path(const std::string& host) {
+    char* r = ::realpath(host.c_str(), nullptr);
+    if (!r) return std::nullopt;
+    std::string out(r);
+    std::free(r);
+    return out;
+}
+
+bool inside(const std::string& top, const std::string& p) {
+    if (p == top) return true;
+    if (top == "/") return true;
+    return p.size() > top.size() && p.compare(0, top.size(), top) == 0 && p[top.size()] == '/';
+}
+
+// Walks the folders of parts[0 .. count-1] from the root.
+std::optional<std::string> resolve_folders(const std::string& root, const std::vector<std::string>& parts,
+                                           size_t count) {
+    std::string at = root;
     for (size_t i = 0; i < count; ++i) {
         auto next = find_entry(at, parts[i]);
-        if (!next) return std::nullopt;
-        std::error_code ec;
-        if (!fs::is_directory(*next, ec)) return std::nullopt;
+        if (!next || !is_directory(*next)) return std::nullopt;
         at = *next;
     }
     return at;
 }
 
+// The host path of an existing entry with every link followed, when it lies
+// inside the program folder.
+std::optional<std::string> resolve_inside(const std::string& root, const std::string& path) {
+    std::vector<std::string> parts;
+    if (!split_path(path, parts)) return std::nullopt;
+    std::optional<std::string> host;
+    if (parts.empty()) {
+        host = root;
+    } else {
+        auto folder = resolve_folders(root, parts, parts.size() - 1);
+        if (!folder) return std::nullopt;
+        host = find_entry(*folder, parts.back());
+    }
+    if (!host) return std::nullopt;
+    const auto top = real_path(root);
+    const auto real = real_path(*host);
+    if (!top || !real || !inside(*top, *real)) return std::nullopt;
+    return real;
+}
+
 }  // namespace
+
+char fold_case_cp1252(char c) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 32);
+    // Š Œ Ž
+    if (b == 0x8A || b == 0x8C || b == 0x8E) return static_cast<char>(b + 0x10);
+    if (b == 0x9F) return static_cast<char>(0xFF);  // Ÿ
+    // À .. Þ except the multiplication sign
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 32);
+    return c;
+}
+
+std::string host_name_as_cp1252(const std::string& name) {
+    if (auto converted = utf8_to_cp1252(name)) return *converted;
+    return name;
+}
 
 // --- FileReader
 
 int32_t FileReader::read_int32() {
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    if (file_) std::fread(bytes, 1, 4, file_.get());
-    uint32_t v = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                 (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    uint32_t v = 0;
+    for (int i = 0; i < 4 && position_ < bytes_.size(); ++i, ++position_)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[position_])) << (8 * i);
     return static_cast<int32_t>(v);
 }
 
 std::string FileReader::read_line() {
-    std::string line;
-    if (!file_) return line;
-    std::FILE* f = file_.get();
-    for (;;) {
-        int c = std::getc(f);
-        if (c == EOF || c == '\n' || c == '\0') break;
-        if (c == '\r') {
-            int next = std::getc(f);
-            if (next != '\n' && next != EOF) std::ungetc(next, f);
-            break;
-        }
-        line += static_cast<char>(c);
+    const size_t size = bytes_.size();
+    size_t end = position_;
+    while (end < size && bytes_[end] != '\n' && bytes_[end] != '\r' && bytes_[end] != '\0') ++end;
+    std::string line = bytes_.substr(std::min(position_, size), end - std::min(position_, size));
+    if (end < size) {
+        // A CR takes a following LF into its line end.
+        if (bytes_[end] == '\r' && end + 1 < size && bytes_[end + 1] == '\n') ++end;
+        ++end;
     }
+    position_ = std::max(position_, end);
     return line;
 }
 
-int64_t FileReader::file_length() {
-    if (!file_) return 0;
-    std::FILE* f = file_.get();
-    off_t here = ftello(f);
-    if (fseeko(f, 0, SEEK_END) != 0) return 0;
-    off_t end = ftello(f);
-    fseeko(f, here, SEEK_SET);
-    return end < 0 ? 0 : static_cast<int64_t>(end);
-}
-
 void FileReader::seek_file(int64_t offset) {
-    if (!file_) return;
-    fseeko(file_.get(), static_cast<off_t>(std::max<int64_t>(offset, 0)), SEEK_SET);
-}
-
-bool FileReader::at_end() {
-    if (!file_) return true;
-    int c = std::getc(file_.get());
-    if (c == EOF) return true;
-    std::ungetc(c, file_.get());
-    return false;
+    position_ = offset <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(offset, file_length()));
 }
 
 // --- FileSystem
 
 std::optional<std::string> FileSystem::resolve(const std::string& path) const {
-    std::vector<std::string> parts;
-    bool trailing = false;
-    if (!split_path(path, parts, trailing)) return std::nullopt;
-    auto folder = resolve_folders(root_, parts, parts.empty() ? 0 : parts.size() - 1);
-    if (!folder) return std::nullopt;
-    if (parts.empty()) return folder->string();
-    auto last = find_entry(*folder, parts.back());
-    if (!last) return std::nullopt;
-    return last->string();
+    return resolve_inside(root_, path);
 }
 
 std::optional<std::string> FileSystem::resolve_for_writing(const std::string& path) const {
     std::vector<std::string> parts;
-    bool trailing = false;
-    if (!split_path(path, parts, trailing) || parts.empty() || trailing) return std::nullopt;
+    if (!split_path(path, parts) || parts.empty()) return std::nullopt;
+    const char last = path.back();
+    if (last == '\\' || last == '/') return std::nullopt;
     auto folder = resolve_folders(root_, parts, parts.size() - 1);
     if (!folder) return std::nullopt;
-    if (auto existing = find_entry(*folder, parts.back())) return existing->string();
-    return (*folder / parts.back()).string();
+    const auto top = real_path(root_);
+    const auto real_folder = real_path(*folder);
+    if (!top || !real_folder || !inside(*top, *real_folder)) return std::nullopt;
+    // The name itself is kept as found (or as given): whatever stands there is
+    // replaced, never followed.
+    if (auto existing = find_entry(*folder, parts.back())) return existing;
+    return join(*folder, parts.back());
 }
 
-std::optional<FileReader> FileSystem::open_file_read(const std::string& path) const {
-    auto host = resolve(path);
+std::optional<std::string> FileSystem::read(const std::string& path, size_t max_bytes, bool cut) const {
+    const auto host = resolve(path);
     if (!host) return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(*host, ec)) return std::nullopt;
-    std::FILE* f = std::fopen(host->c_str(), "rb");
-    if (!f) return std::nullopt;
-    return FileReader(f);
+    // Non-blocking, so that a FIFO or device standing in a file's place
+    // cannot hold the open; it is then turned away by its type.
+    const int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+    if (ok && !cut && static_cast<uint64_t>(st.st_size) > max_bytes) ok = false;
+    if (ok) {
+        // The size is a hint: the bytes that are there count, up to the limit.
+        const size_t want = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_bytes);
+        bytes.resize(want);
+        size_t have = 0;
+        for (;;) {
+            if (have == bytes.size()) {
+                if (cut || bytes.size() > max_bytes) break;
+                bytes.resize(std::min(max_bytes + 1, std::max<size_t>(bytes.size() * 2, 4096)));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            have += static_cast<size_t>(n);
+        }
+        bytes.resize(have);
+        if (!cut && have > max_bytes) ok = false;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> FileSystem::read_file(const std::string& path, size_t max_bytes) const {
+    return read(path, max_bytes, false);
+}
+
+std::optional<std::string> FileSystem::read_file_start(const std::string& path, size_t count) const {
+    return read(path, count, true);
+}
+
+std::optional<FileReader> FileSystem::open_file_read(const std::string& path, size_t max_bytes) const {
+    auto bytes = read_file(path, max_bytes);
+    if (!bytes) return std::nullopt;
+    return FileReader(std::move(*bytes));
 }
 
 std::vector<std::string> FileSystem::list_directory(const std::string& folder, const std::string& pattern) const {
     std::vector<std::string> names;
-    auto host = resolve(folder);
-    if (!host) return names;
-    std::error_code ec;
-    if (!fs::is_directory(*host, ec)) return names;
-    fs::directory_iterator it(*host, ec);
-    if (ec) return names;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec)) continue;
-        std::string name = it->path().filename().string();
-        if (wildcard_match(pattern, name)) names.push_back(name);
+    const auto host = resolve(folder);
+    const auto top = real_path(root_);
+    if (!host || !top) return names;
+    DIR* dir = ::opendir(host->c_str());
+    if (!dir) return names;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            // A link counts as the file it leads to, when that is inside.
+            const auto real = real_path(join(*host, name));
+            if (!real || !inside(*top, *real) || ::stat(real->c_str(), &st) != 0) continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        const std::string shown = host_name_as_cp1252(name);
+        if (wildcard_match(pattern, shown)) names.push_back(shown);
     }
+    ::closedir(dir);
     // The host gives no order; byte order keeps runs reproducible.
     std::sort(names.begin(), names.end());
     return names;
@@ -194,7 +342,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_n = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || fold_case_cp1252(pattern[p]) == fold_case_cp1252(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string::npos) {

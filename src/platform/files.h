@@ -1,36 +1,52 @@
 // Read-only access to the program folder's data files.
 //
-// Paths are written the way the data names them ("Objekte\Data.dat"): relative
-// to the program folder, with backslashes (or slashes) as separators. A name
-// whose exact letter case is missing is found case-insensitively. A path that
-// would leave the program folder (absolute, a ".." part, a drive letter) is
-// refused as if the file did not exist.
+// Paths are written the way the data names them ("Objekte\Data.dat"): text in
+// Windows-1252, relative to the program folder, with backslashes (or slashes)
+// as separators. Each part of a path is looked up in its folder as those bytes,
+// then as their UTF-8 form (the way a Linux disk stores "Läufer"), then
+// ignoring letter case over every Windows-1252 letter (a/A .. z/Z, ä/Ä, é/É,
+// š/Š, ÿ/Ÿ, ...); an exact spelling wins over a folded one. A ".." part steps
+// back one folder as long as it stays inside the program folder. A path that
+// would leave it (absolute, a drive letter, ".." above the top, a symbolic
+// link that leads outside) is refused as if the file did not exist, and so is
+// anything that is not a regular file (a folder, a FIFO, a device). Opening
+// never blocks.
+//
+// A file is read into memory in one piece when it is opened; every read after
+// that works on those bytes, so a file that changes meanwhile cannot confuse
+// its reader.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kw {
 
+// Largest data file read whole; a longer one is refused like a missing one.
+inline constexpr size_t max_data_file_bytes = size_t{256} << 20;
+
 class FileReader {
 public:
-    explicit FileReader(std::FILE* f) : file_(f) {}
+    FileReader() = default;
+    explicit FileReader(std::string bytes) : bytes_(std::move(bytes)) {}
     // The next 4 bytes as a little-endian int32; a short read gives the bytes
     // present in the low positions and zeros above them.
     int32_t read_int32();
     // Text up to the next CR, LF, CR LF, NUL or end of file, without the end.
     // Empty at the end of the file.
     std::string read_line();
-    int64_t file_length();
+    int64_t file_length() const { return static_cast<int64_t>(bytes_.size()); }
     void seek_file(int64_t offset);
-    bool at_end();
+    bool at_end() const { return position_ >= bytes_.size(); }
+    // The whole file and the read position, for readers that parse in place.
+    const std::string& bytes() const { return bytes_; }
+    size_t position() const { return position_; }
 
 private:
-    struct Closer { void operator()(std::FILE* f) const { if (f) std::fclose(f); } };
-    std::unique_ptr<std::FILE, Closer> file_;
+    std::string bytes_;
+    size_t position_ = 0;
 };
 
 class FileSystem {
@@ -40,22 +56,36 @@ public:
     // The host path for a data path, or nothing when it is refused or missing.
     std::optional<std::string> resolve(const std::string& path) const;
     // The host path under which a new file of that name would be written
-    // (folders resolved case-insensitively), or nothing when refused.
+    // (folders resolved as for reading; an existing file of that name in any
+    // letter case is the one replaced), or nothing when refused. The file
+    // itself is never followed: it is replaced, whatever stands there.
     std::optional<std::string> resolve_for_writing(const std::string& path) const;
-    std::optional<FileReader> open_file_read(const std::string& path) const;
-    // Names of the plain files in folder whose names match pattern ('*' and
-    // '?' wildcards, letter case ignored); sub-folders are left out. Empty when
-    // the folder is missing.
+    // The whole regular file, or nothing when it is refused, missing, not a
+    // regular file or longer than max_bytes.
+    std::optional<std::string> read_file(const std::string& path, size_t max_bytes = max_data_file_bytes) const;
+    // Only the first count bytes, for files whose later bytes are ignored.
+    std::optional<std::string> read_file_start(const std::string& path, size_t count) const;
+    std::optional<FileReader> open_file_read(const std::string& path, size_t max_bytes = max_data_file_bytes) const;
+    // Names of the regular files in folder whose names match pattern ('*' and
+    // '?' wildcards, letter case ignored as for paths); sub-folders and links
+    // leading outside are left out. Names come as Windows-1252 text where the
+    // disk's UTF-8 allows, in byte order. Empty when the folder is missing.
     std::vector<std::string> list_directory(const std::string& folder, const std::string& pattern) const;
 
 private:
+    std::optional<std::string> read(const std::string& path, size_t max_bytes, bool cut) const;
     std::string root_;
 };
 
 // The folder that holds the running program ("." when it cannot be told).
 std::string executable_folder();
 
-// Pattern match with '*' and '?', ignoring the letter case of a..z.
+// Windows-1252 letter case: the lower-case form of one byte.
+char fold_case_cp1252(char c);
+// The Windows-1252 form of a host file name: its UTF-8 decoded where every
+// character has a Windows-1252 byte, else the bytes as they are.
+std::string host_name_as_cp1252(const std::string& name);
+// Pattern match with '*' and '?', ignoring Windows-1252 letter case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 }  // namespace kw

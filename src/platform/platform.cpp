@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <unistd.h>
 
 #include "platform/bmp.h"
@@ -223,7 +222,7 @@ void Platform::clear_screen(int32_t colour) {
 
 // --- sprite store
 
-std::unique_ptr<Surface>& Platform::slot_holder(SpriteSlot slot) {
+std::shared_ptr<Surface>& Platform::slot_holder(SpriteSlot slot) {
     if (slot >= 0 && slot < dense_slots) {
         if (static_cast<size_t>(slot) >= sprites_.size()) sprites_.resize(static_cast<size_t>(slot) + 1);
         return sprites_[static_cast<size_t>(slot)];
@@ -242,9 +241,16 @@ const Surface* Platform::find_sprite(SpriteSlot slot) const {
     return (s && s->width > 0 && s->height > 0) ? s : nullptr;
 }
 
+Surface* Platform::own_sprite(SpriteSlot slot) {
+    if (!find_sprite(slot)) return nullptr;
+    std::shared_ptr<Surface>& holder = slot_holder(slot);
+    if (holder.use_count() > 1) holder = std::make_shared<Surface>(*holder);
+    return holder.get();
+}
+
 // Whoever asks for a writable picture may change its pixels.
 Surface* Platform::sprite(SpriteSlot slot) {
-    Surface* s = const_cast<Surface*>(find_sprite(slot));
+    Surface* s = own_sprite(slot);
     if (s) s->forget_runs();
     return s;
 }
@@ -256,29 +262,53 @@ void Platform::set_colour_key(int32_t r, int32_t g, int32_t b) {
 }
 
 namespace {
-// Puts a picture into a slot, reusing the slot's record so that pointers to
-// it stay valid.
-void store(std::unique_ptr<Surface>& holder, Surface&& picture) {
+// Puts a picture into a slot, reusing the slot's record (when no other slot
+// shares it) so that pointers to it stay valid.
+void store(std::shared_ptr<Surface>& holder, Surface&& picture) {
     reset_clip(picture);
-    if (holder) *holder = std::move(picture);
-    else holder = std::make_unique<Surface>(std::move(picture));
+    if (holder && holder.use_count() == 1) *holder = std::move(picture);
+    else holder = std::make_shared<Surface>(std::move(picture));
 }
+
+// Whole gibibytes of decoded pictures are never needed by a pack; beyond the
+// share that the pack's own picture bytes pay for, a file is taken to be a
+// decompression bomb.
+constexpr int64_t max_decoded_bytes = int64_t{1} << 30;
+constexpr int64_t decoded_bytes_free = int64_t{32} << 20;
+constexpr int64_t decoded_bytes_per_file_byte = 32;
 }  // namespace
 
+int64_t Platform::decoded_picture_budget() const {
+    return std::min(max_decoded_bytes, decoded_bytes_free + decoded_bytes_per_file_byte * picture_file_bytes_);
+}
+
 bool Platform::load_sprite(SpriteSlot slot, const std::string& path) {
-    auto host = files_.resolve(path);
-    if (!host) return false;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0 || length > max_bmp_file_bytes) return false;
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
-    auto picture = decode_bmp(bytes.data(), bytes.size());
-    if (!picture) return false;
-    store(slot_holder(slot), std::move(*picture));
+    auto bytes = files_.read_file(path, static_cast<size_t>(max_bmp_file_bytes));
+    if (!bytes || bytes->empty()) return false;
+    const size_t hash = std::hash<std::string>{}(*bytes);
+    auto range = loaded_files_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.bytes != *bytes) continue;
+        if (!it->second.picture) return false;  // decoded before and refused
+        slot_holder(slot) = it->second.picture;
+        return true;
+    }
+    picture_file_bytes_ += static_cast<int64_t>(bytes->size());
+    // The header's size is checked against the budget before any pixel is made.
+    int32_t w = 0, h = 0;
+    std::shared_ptr<Surface> shared;
+    if (bmp_size(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), w, h) &&
+        decoded_bytes_ + int64_t{w} * h * 4 <= decoded_picture_budget()) {
+        auto picture = decode_bmp(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (picture) {
+            reset_clip(*picture);
+            decoded_bytes_ += static_cast<int64_t>(picture->pixels.size()) * 4;
+            shared = std::make_shared<Surface>(std::move(*picture));
+        }
+    }
+    loaded_files_.emplace(hash, LoadedFile{std::move(*bytes), shared});
+    if (!shared) return false;
+    slot_holder(slot) = std::move(shared);
     return true;
 }
 
@@ -316,9 +346,14 @@ int32_t Platform::sprite_height(SpriteSlot slot) const {
 }
 
 void Platform::clip_sprite(SpriteSlot slot, int32_t left, int32_t top, int32_t w, int32_t h) {
-    // The pixels stay as they are, and so do their runs.
-    Surface* s = const_cast<Surface*>(find_sprite(slot));
-    if (!s) return;
+    // The pixels stay as they are, and so do their runs; a picture shared with
+    // other slots is clipped in this slot's own copy.
+    const Surface* shown = find_sprite(slot);
+    if (!shown) return;
+    if (shown->clip_left == left && shown->clip_top == top && shown->clip_width == std::max(w, 0) &&
+        shown->clip_height == std::max(h, 0))
+        return;
+    Surface* s = own_sprite(slot);
     s->clip_left = left;
     s->clip_top = top;
     s->clip_width = std::max(w, 0);
@@ -348,18 +383,10 @@ bool Platform::save_sprite_bmp(SpriteSlot slot, const std::string& path) {
     if (!s) return false;
     auto host = files_.resolve_for_writing(path);
     if (!host) return false;
-    // Written beside the target and renamed over it, so that a reader never
-    // sees half a file and a failed write leaves the old one.
-    const std::string temporary = *host + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    if (!write_bmp24(*s, temporary)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), host->c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // A fresh temporary beside the target, renamed over it: a reader never
+    // sees half a file, a failed write leaves the old one, and a link standing
+    // where the file is gets replaced rather than followed.
+    return write_bmp24(*s, *host);
 }
 
 // --- drawing

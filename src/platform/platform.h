@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -114,8 +115,14 @@ public:
     void grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h);
     // Writes the sprite as an uncompressed 24-bit BMP; answers success.
     bool save_sprite_bmp(SpriteSlot slot, const std::string& path);
+    // A writable picture is the slot's own: a picture shared with other slots
+    // is copied first.
     Surface* sprite(SpriteSlot slot);
     const Surface* sprite(SpriteSlot slot) const;
+    // Bytes of decoded pictures held for loaded files (each distinct file
+    // counted once), and the budget they may not cross.
+    int64_t decoded_picture_bytes() const { return decoded_bytes_; }
+    int64_t decoded_picture_budget() const;
 
     // --- drawing onto the back buffer or a sprite
     void begin_drawing(SpriteSlot target);
@@ -145,7 +152,9 @@ public:
     bool key_down(int32_t code) const { return code >= 0 && code < 256 && keys_.down[static_cast<size_t>(code)]; }
 
     // --- files
-    std::optional<FileReader> open_file_read(const std::string& path) { return files_.open_file_read(path); }
+    std::optional<FileReader> open_file_read(const std::string& path, size_t max_bytes = max_data_file_bytes) {
+        return files_.open_file_read(path, max_bytes);
+    }
     std::vector<std::string> list_directory(const std::string& folder, const std::string& pattern) {
         return files_.list_directory(folder, pattern);
     }
@@ -165,7 +174,9 @@ public:
 private:
     Surface* target_surface();
     // Slot storage: low slot numbers in sprites_, any other number in far_sprites_.
-    std::unique_ptr<Surface>& slot_holder(SpriteSlot slot);
+    std::shared_ptr<Surface>& slot_holder(SpriteSlot slot);
+    // The slot's picture made its own, when it is shared with other slots.
+    Surface* own_sprite(SpriteSlot slot);
     const Surface* find_sprite(SpriteSlot slot) const;
     Font* current_font();
     bool start_text();
@@ -174,7 +185,7 @@ private:
     FileSystem files_;
     Surface screen_;
     int32_t screen_w_ = 0, screen_h_ = 0;
-    std::vector<std::unique_ptr<Surface>> sprites_;
+    std::vector<std::shared_ptr<Surface>> sprites_;
     uint32_t key_ = 0xFF00FFu;  // XRGB
     MouseSnapshot mouse_;
     KeyboardSnapshot keys_;
@@ -189,7 +200,16 @@ private:
     int32_t font_ = -1;  // -1: the default font
     std::map<int32_t, std::unique_ptr<Font>> fonts_;
     std::unique_ptr<Font> default_font_;
-    std::map<SpriteSlot, std::unique_ptr<Surface>> far_sprites_;
+    std::map<SpriteSlot, std::shared_ptr<Surface>> far_sprites_;
+    // Every distinct picture file loaded, by its bytes: identical files are
+    // decoded once and their slots share the picture.
+    struct LoadedFile {
+        std::string bytes;
+        std::shared_ptr<Surface> picture;
+    };
+    std::unordered_multimap<size_t, LoadedFile> loaded_files_;
+    int64_t decoded_bytes_ = 0;
+    int64_t picture_file_bytes_ = 0;
     bool ttf_started_ = false;
     bool default_font_tried_ = false;
 };

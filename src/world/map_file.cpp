@@ -18,24 +18,57 @@ constexpr int32_t cell_chars = 3;
 
 }  // namespace
 
-int32_t parse_cell(const std::string& line, size_t first, size_t count) {
-    // A cell beyond the end of its line holds whatever text is there, maybe none.
-    const size_t end = first >= line.size() ? first : std::min(line.size(), first + count);
-    size_t i = first;
-    while (i < end && line[i] == ' ') ++i;
+int32_t parse_cell(const char* text, size_t length) {
+    // The canonical three digits, most cells of every real map.
+    if (length == 3 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' &&
+        text[2] <= '9')
+        return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+    size_t i = 0;
+    while (i < length && text[i] == ' ') ++i;
     bool negative = false;
-    if (i < end && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+    if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int32_t value = 0;
-    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) value = wrap_add(wrap_mul(value, 10), line[i] - '0');
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = wrap_add(wrap_mul(value, 10), text[i] - '0');
     return negative ? wrap_mul(value, -1) : value;
 }
 
-int32_t load_map(Game& game, const std::string& path) {
-    auto file = game.platform.open_file_read(path);
-    if (!file) return 0;
+int32_t parse_cell(const std::string& line, size_t first, size_t count) {
+    // A cell beyond the end of its line holds whatever text is there, maybe none.
+    if (first >= line.size()) return 0;
+    return parse_cell(line.data() + first, std::min(line.size() - first, count));
+}
 
-    std::string line = file->read_line();
-    const int64_t w = static_cast<int64_t>(line.size()) / cell_chars;
+namespace {
+
+// The end of the line that starts at `from`: the first CR, LF or NUL, or the
+// end of the bytes.
+size_t line_end(const std::string& bytes, size_t from) {
+    const char* p = bytes.data() + from;
+    const char* const end = bytes.data() + bytes.size();
+    while (p != end && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+    return static_cast<size_t>(p - bytes.data());
+}
+
+// Where the next line starts after a line ending at `end`: a CR takes a
+// following LF into its line end.
+size_t next_line(const std::string& bytes, size_t end) {
+    if (end >= bytes.size()) return end;
+    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
+    return end + 1;
+}
+
+}  // namespace
+
+int32_t load_map(Game& game, const std::string& path) {
+    // Read in one piece and parsed in place. A file longer than the largest
+    // map's rows could be is refused by the cell count anyway.
+    auto file = game.platform.open_file_read(path, max_map_file_bytes);
+    if (!file) return 0;
+    const std::string& bytes = file->bytes();
+
+    size_t start = 0;
+    size_t end = line_end(bytes, start);
+    const int64_t w = static_cast<int64_t>(end - start) / cell_chars;
     if (w == 0) return 0;
     // The row count comes from the file size, line ends included: a tall map
     // gets extra grass rows.
@@ -46,9 +79,18 @@ int32_t load_map(Game& game, const std::string& path) {
     MapGrid& grid = game.map_grid;
     grid.reset(static_cast<int32_t>(w), static_cast<int32_t>(h));
     for (int32_t y = 1; y <= grid.height; ++y) {
-        if (y > 1) line = file->read_line();  // empty once the file is exhausted
-        for (int32_t x = 1; x <= grid.width; ++x)
-            grid.set_tile(x, y, parse_cell(line, static_cast<size_t>(x - 1) * cell_chars, static_cast<size_t>(cell_chars)));
+        if (y > 1) {
+            // Empty once the file is exhausted.
+            start = next_line(bytes, end);
+            end = line_end(bytes, start);
+        }
+        const char* const line = bytes.data() + start;
+        const size_t length = end - start;
+        for (int32_t x = 0; x < grid.width; ++x) {
+            const size_t first = static_cast<size_t>(x) * cell_chars;
+            if (first >= length) break;  // the rest of the row stays grass
+            grid.set_tile(x + 1, y, parse_cell(line + first, std::min<size_t>(length - first, cell_chars)));
+        }
     }
 
     // Both extents follow the row count alone.
@@ -67,12 +109,12 @@ int32_t load_map(Game& game, const std::string& path) {
 }
 
 void derive_blocked_layer(Game& game) {
+    // Row by row, the order the grid is stored in; each cell is set on its own.
     MapGrid& grid = game.map_grid;
-    for (int32_t x = 1; x <= grid.width; ++x)
-        for (int32_t y = 1; y <= grid.height; ++y) {
-            const TileType& kind = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))];
-            grid.set_blocked(x, y, kind.passable ? 0 : 1);
-        }
+    const auto& kinds = game.tiles.tile_types;
+    for (int32_t y = 1; y <= grid.height; ++y)
+        for (int32_t x = 1; x <= grid.width; ++x)
+            grid.set_blocked(x, y, kinds[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))].passable ? 0 : 1);
 }
 
 void build_minimap_image(Game& game) {

@@ -10,6 +10,9 @@ struct Game;
 // Largest map the loader accepts, in cells; a bigger one is refused like an
 // unreadable file.
 inline constexpr int64_t max_map_cells = 16 * 1024 * 1024;
+// A file this long holds more rows than any accepted map: rows = length / (3 W)
+// and W x rows is at most max_map_cells, so length < 3 (max_map_cells + W).
+inline constexpr size_t max_map_file_bytes = 6 * static_cast<size_t>(max_map_cells) + 16;
 
 struct MapExtent {
     int32_t map_pixel_half_width = 0;
@@ -24,5 +27,6 @@ void derive_blocked_layer(Game& game);
 void build_minimap_image(Game& game);
 // Value of a cell's text: leading blanks, optional sign, digits; none gives 0.
 int32_t parse_cell(const std::string& line, size_t first, size_t count);
+int32_t parse_cell(const char* text, size_t length);
 
 }  // namespace kw

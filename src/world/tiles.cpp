@@ -123,22 +123,37 @@ void set_tile_geometry(TileSet& tiles, int32_t w, int32_t h) {
     tiles.tile_edge = std::sqrt(static_cast<float>(hw * hw + hh * hh));
 }
 
+bool grass_size_allowed(int32_t width, int32_t height) {
+    return width >= min_tile_width && height >= min_tile_height && width <= screen_width / 2 &&
+           height <= screen_height / 2;
+}
+
+bool fits_cell(int32_t tile_width, int32_t tile_height, int32_t width, int32_t height) {
+    return int64_t{width} <= int64_t{max_picture_widths} * tile_width &&
+           int64_t{height} <= int64_t{max_picture_heights} * tile_height;
+}
+
 void load_tile_types(Game& game) {
     Platform& p = game.platform;
+    const SpriteSlot grass = game.tiles.tile_types[0].sprite;
     for (TileType& t : game.tiles.tile_types) {
         const std::string path = tiles_folder + t.file_name;
-        if (!p.load_sprite(t.sprite, path))
+        // The grass picture fixes the cell box; every tile picture must fit it.
+        const bool loaded = p.load_sprite(t.sprite, path);
+        const int32_t gw = p.sprite_width(grass), gh = p.sprite_height(grass);
+        const int32_t w = p.sprite_width(t.sprite), h = p.sprite_height(t.sprite);
+        if (!loaded || !grass_size_allowed(gw, gh) || !fits_cell(gw, gh, w, h))
             fatal_error(game, "Konnte Sprite '" + path + "' nicht laden\rProgramm muss beendet werden !",
                         MessageIcon::none);
 
         // "Gras.bmp" -> "Gras.dat": the kind's minimap colour; black without it.
         const std::string companion = tiles_folder + t.file_name.substr(0, t.file_name.size() - 4) + ".dat";
-        if (auto file = p.open_file_read(companion)) t.minimap_colour = file->read_int32();
+        if (auto bytes = p.files().read_file_start(companion, 4))
+            t.minimap_colour = FileReader(std::move(*bytes)).read_int32();
 
         t.width = p.sprite_width(t.sprite);
         t.height = p.sprite_height(t.sprite);
     }
-    const SpriteSlot grass = game.tiles.tile_types[0].sprite;
     set_tile_geometry(game.tiles, p.sprite_width(grass), p.sprite_height(grass));
 }
 

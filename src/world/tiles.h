@@ -130,6 +130,21 @@ struct TileSet {
     float tile_edge = 0.0f;
 };
 
+// Picture size limits that keep a frame's cost bounded: a screen is at most
+// covered by cells whose pictures (tile, and object standing on it) are each
+// at most max_picture_widths tile widths wide and max_picture_heights tile
+// heights high, and the grass tile that fixes the geometry is at least
+// min_tile_width x min_tile_height and at most half the screen each way.
+inline constexpr int32_t max_picture_widths = 2;
+inline constexpr int32_t max_picture_heights = 4;
+inline constexpr int32_t min_tile_width = 8;
+inline constexpr int32_t min_tile_height = 4;
+// The grass picture's size is one the view can be drawn with.
+bool grass_size_allowed(int32_t width, int32_t height);
+// A tile, frame or thumbnail picture fits the cell box of a grass tile of
+// tile_width x tile_height.
+bool fits_cell(int32_t tile_width, int32_t tile_height, int32_t width, int32_t height);
+
 // The four built-in kinds: grass, house, tree, high-rise.
 TileSet make_tile_set();
 // The kind shown for a grid value; values outside 0..3 show as grass.

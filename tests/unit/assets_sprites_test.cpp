@@ -64,6 +64,7 @@ struct ImageFolder {
 // -1 when the loading went through.
 int load(test::HeadlessGame& h) {
     load_object_kinds(h.game);
+    set_tile_geometry(h.game.tiles, 64, 32);  // as the tile pictures would; frames must fit its cells
     h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
     try {
         load_object_images(h.game);
@@ -160,6 +161,7 @@ TEST(AssetsSprites, FramesFollowTheCountOfTheKindsFile) {
         ImageFolder f;
         test::HeadlessGame h(f.folder.path().string());
         load_object_kinds(h.game);
+        set_tile_geometry(h.game.tiles, 64, 32);
         f.folder.write("Objekte/Held/Walk/D1/0.bmp", test::bmp24_solid(20, 3, 0));
         h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
         load_object_images(h.game);
@@ -173,6 +175,7 @@ TEST(AssetsSprites, FramesFollowTheCountOfTheKindsFile) {
         ImageFolder f;
         test::HeadlessGame h(f.folder.path().string());
         load_object_kinds(h.game);
+        set_tile_geometry(h.game.tiles, 64, 32);
         std::filesystem::remove(f.folder.path() / "Objekte/Held/Walk/D1/2.bmp");
         h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
         EXPECT_THROW(load_object_images(h.game), ProgramEnded);

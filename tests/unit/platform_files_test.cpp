@@ -86,11 +86,13 @@ TEST(PlatformFiles, PathsFindMissingLetterCaseAndStayInsideTheFolder) {
         {"/Objekte/Data.dat", false},
         {"C:Objekte\\Data.dat", false},
         {"C:\\Objekte\\Data.dat", false},
-        {"Objekte\\..\\outside.txt", false},
+        {"Objekte\\..\\outside.txt", true},  // ".." that stays inside
+        {"Objekte\\Walk\\..\\..\\Objekte\\Data.dat", true},
         {"..\\outside.txt", false},
+        {"Objekte\\..\\..\\outside.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(top.open_file_read(c.path).has_value(), c.found) << c.path;
-    // ".." is refused even where it would land on an existing file.
+    // ".." above the program folder is refused even where it would land on an existing file.
     EXPECT_FALSE(fs.open_file_read("..\\outside.txt"));
     EXPECT_FALSE(top.open_file_read("Objekte"));  // a folder does not open as a file
 

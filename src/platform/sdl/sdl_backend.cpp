@@ -12,14 +12,19 @@
 
 #include "frame/numbers.h"
 #include "platform/sdl/input_codes.h"
+#include "platform/safe_write.h"
 #include "platform/sdl/message_text.h"
 
 namespace kw {
 
 namespace {
 
-// Shell convention: 128 + signal number.
-extern "C" void end_on_signal(int signal_number) { _exit(128 + signal_number); }
+// Shell convention: 128 + signal number. A screenshot being written when the
+// signal comes leaves no temporary file.
+extern "C" void end_on_signal(int signal_number) {
+    remove_unfinished_write();
+    _exit(128 + signal_number);
+}
 
 pid_t program_pid = 0;
 
@@ -288,7 +293,8 @@ void SdlBackend::message_box(const std::string& title, const std::string& text, 
     // The box needs the pointer: let it go and show it.
     hold_pointer(false);
     SDL_ShowCursor(SDL_ENABLE);
-    const Uint32 flags = icon == MessageIcon::warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    // A box shown without an icon gets no icon flag.
+    const Uint32 flags = icon == MessageIcon::warning ? SDL_MESSAGEBOX_WARNING : 0;
     SDL_ShowSimpleMessageBox(flags, sdl::message_to_utf8(title).c_str(), sdl::message_to_utf8(text).c_str(),
                              window_);
     if (window_ != nullptr) SDL_ShowCursor(SDL_DISABLE);
