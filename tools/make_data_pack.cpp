@@ -16,6 +16,7 @@
 #include "data_pack/map.h"
 #include "data_pack/marks.h"
 #include "data_pack/tiles.h"
+#include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
 using namespace kwpack;
@@ -107,16 +108,21 @@ void write_building(const fs::path& dir, const KindSpec& k, const Image& picture
 void write_objects(const fs::path& root) {
     const fs::path dir = root / "Objekte";
     const auto kinds = pack_kinds();
+    // Folder lines are Windows-1252 text; the disk names them in UTF-8.
+    auto folder = [&](const KindSpec& k) { return dir / kw::cp1252_to_utf8(k.folder); };
     write_file(dir / "Data.dat", kinds_file(kinds));
     for (const KindSpec& k : kinds) {
         // Frames left over from an older pack would be counted as frames of this one.
         std::error_code ec;
-        fs::remove_all(dir / k.folder, ec);
+        fs::remove_all(folder(k), ec);
     }
-    write_unit(dir / kinds[0].folder, kinds[0], builder_outfit());
-    write_unit(dir / kinds[1].folder, kinds[1], runner_outfit());
-    write_building(dir / kinds[2].folder, kinds[2], workshop_picture());
-    write_building(dir / kinds[3].folder, kinds[3], dwelling_picture());
+    // The fast unit's folder from before it was named with its umlaut.
+    std::error_code ec;
+    fs::remove_all(dir / "Laeufer", ec);
+    write_unit(folder(kinds[0]), kinds[0], builder_outfit());
+    write_unit(folder(kinds[1]), kinds[1], runner_outfit());
+    write_building(folder(kinds[2]), kinds[2], workshop_picture());
+    write_building(folder(kinds[3]), kinds[3], dwelling_picture());
 }
 
 }  // namespace

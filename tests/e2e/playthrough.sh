@@ -8,7 +8,7 @@ set -u
 kw_begin playthrough "$@"
 werkstatt=$(kw_file "Objekte/Werkstatt/Wait/D1/01.bmp")
 thumb_worker=$(kw_file "Objekte/Bauarbeiter/thumb.bmp")
-thumb_runner=$(kw_file "Objekte/Laeufer/thumb.bmp")
+thumb_runner=$(kw_file "Objekte/Läufer/thumb.bmp")
 [ -n "$werkstatt" ] && [ -n "$thumb_worker" ] && [ -n "$thumb_runner" ] || kw_fail "default pack pictures missing"
 kw_start_xvfb 1280 1024
 kw_start
@@ -25,7 +25,7 @@ rising() { "$probe" at "$1" "$werkstatt" 532 312 64 72 && ! "$probe" at "$1" "$w
 standing() { "$probe" at "$1" "$werkstatt" 532 312 0 16 && "$probe" at "$1" "$werkstatt" 532 312 56 72; }
 # A unit on the rally tile (13, 10), centre (596, 384): top-left (585, 346).
 worker_on_rally() { kw_figure_at "$probe" Bauarbeiter 585 346 "$1"; }
-unit_on_rally() { worker_on_rally "$1" || kw_figure_at "$probe" Laeufer 585 346 "$1"; }
+unit_on_rally() { worker_on_rally "$1" || kw_figure_at "$probe" Läufer 585 346 "$1"; }
 queue_empty() { ! "$probe" at "$1" "$thumb_worker" 1190 130 && ! "$probe" at "$1" "$thumb_runner" 1190 130; }
 
 start=$(kw_shot "$probe" 1-start) || exit 1

@@ -20,6 +20,7 @@
 #include "frame/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
+#include "platform/files.h"
 #include "support/test_game.h"
 
 namespace kw {
@@ -182,7 +183,8 @@ Role role_of(const std::string& rel, const Game& intact) {
     if (top != "Objekte") return r;
 
     const std::vector<fs::path> parts(p.begin(), p.end());
-    const std::string kind_folder = std::string(objects_folder) + parts[1].string() + "\\";
+    // Folder lines are Windows-1252; the disk names the folder in UTF-8.
+    const std::string kind_folder = std::string(objects_folder) + host_name_as_cp1252(parts[1].string()) + "\\";
     for (size_t i = 0; i < intact.kinds.object_kinds.size(); ++i)
         if (intact.kinds.object_kinds[i].folder == kind_folder) r.object_kind = static_cast<int32_t>(i);
     if (r.object_kind < 0) return r;
@@ -216,7 +218,7 @@ struct PictureBox {
 PictureBox picture_box(const Role& r, const std::string& rel, const Game& intact) {
     if (r.kind == Role::thumbnail)
         return {sprite_refused(intact.kinds.object_kinds[static_cast<size_t>(r.object_kind)].folder + "Thumb.bmp"), true};
-    return {sprite_refused(backslashed(rel)), r.kind == Role::frame};
+    return {sprite_refused(host_name_as_cp1252(backslashed(rel))), r.kind == Role::frame};
 }
 
 bool is_picture(const Role& r) {

@@ -15,6 +15,7 @@
 #include "../../tools/data_pack/map.h"
 #include "platform/bmp.h"
 #include "platform/surface.h"
+#include "platform/text_encoding.h"
 #include "support/test_game.h"
 
 namespace kw {
@@ -225,7 +226,7 @@ TEST(DataPackPictures, CursorTipIsTheTopLeftPixel) {
 // Unit frames: feet at the bottom centre, legs that move, and the right-turned views the
 // mirror images of the left-turned ones.
 TEST(DataPackPictures, UnitFramesStandOnTheirFeetAndMove) {
-    for (const char* kind : {"Bauarbeiter", "Laeufer"}) {
+    for (const char* kind : {"Bauarbeiter", "L\xC3\xA4ufer"}) {  // folders on the disk, in UTF-8
         std::map<std::string, std::vector<Surface>> sets;
         for (const char* set : {"Walk", "Wait"})
             for (int d = 1; d <= 4; ++d) {
@@ -331,7 +332,7 @@ TEST(DataPackKinds, DefinitionFileFoldersAndTimingsDescribeTheFourKinds) {
         }
         EXPECT_EQ(items, k.items) << k.name;
 
-        const fs::path dir = pack / "Objekte" / folder;
+        const fs::path dir = pack / "Objekte" / cp1252_to_utf8(folder);  // the disk names folders in UTF-8
         auto count = [](const fs::path& d) {
             int n = 0;
             if (fs::is_directory(d))

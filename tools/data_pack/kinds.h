@@ -13,7 +13,7 @@ struct Option {
 
 struct KindSpec {
     std::string name;    // Windows-1252 text
-    std::string folder;  // below the objects folder, without the trailing backslash
+    std::string folder;  // below the objects folder, without the trailing backslash; Windows-1252 text
     int32_t flags;       // 1 = Wait set, 8 = Walk set
     int32_t speed;       // pixels per second; 0 for a building
     int32_t colour;      // minimap mark, 0x00BBGGRR
@@ -25,8 +25,9 @@ struct KindSpec {
 inline std::vector<KindSpec> pack_kinds() {
     return {
         {"Bauarbeiter", "Bauarbeiter", 9, 90, 0x0000E8FF, {{2, 5}, {3, 3}}, 8, 4, 80, 300},
-        // "Läufer" with the Windows-1252 a-umlaut; its folder keeps to plain letters.
-        {"L\xE4ufer", "Laeufer", 9, 140, 0x000080FF, {}, 8, 4, 60, 250},
+        // "Läufer" with the Windows-1252 a-umlaut, in its name and its folder line; on
+        // the disk the folder is named in UTF-8.
+        {"L\xE4ufer", "L\xE4ufer", 9, 140, 0x000080FF, {}, 8, 4, 60, 250},
         {"Werkstatt", "Werkstatt", 1, 0, 0x00FFB020, {{0, 4}, {1, 3}}, 0, 1, 0, 1000},
         {"Wohnhaus", "Wohnhaus", 1, 0, 0x00F0F0F0, {}, 0, 1, 0, 1000},
     };
