@@ -14,7 +14,8 @@
 #include <iostream>
 #include <string>
 
-#include "frame/config.h"
+#include "base/config.h"
+#include "base/keys.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
 #include "frame/start_up.h"

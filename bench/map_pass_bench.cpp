@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/game.h"
 #include "support/reference_map_pass.h"
 #include "support/test_game.h"

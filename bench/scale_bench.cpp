@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
 #include "support/test_game.h"

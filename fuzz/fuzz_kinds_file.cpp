@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kw::Platform platform(backend, kw::fuzz::scratch_root().string());
     kw::Game game(platform);
     try {
-        kw::load_object_kinds(game);
+        kw::load_object_kinds(game.platform, game.kinds);
     } catch (const kw::ProgramEnded&) {
         if (backend.messages.size() != 1) __builtin_trap();
     }

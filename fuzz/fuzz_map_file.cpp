@@ -1,5 +1,5 @@
 // The map reader on arbitrary bytes, with a 64 x 32 grass geometry.
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/game.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_backend.h"

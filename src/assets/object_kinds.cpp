@@ -11,29 +11,32 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
-#include "frame/start_up.h"
+#include "base/config.h"
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "platform/fatal_error.h"
 
 namespace kw {
 
 namespace {
 
+struct KindsLoad {
+    Platform& platform;
+    KindList& kinds;
+};
+
 // Milliseconds per frame of a set whose timing file is missing.
 constexpr int32_t default_time_per_frame = 100;
 constexpr int32_t option_end = -1;
 
-[[noreturn]] void refuse_kinds_file(Game& game) {
-    fatal_error(game, std::string("Konnte die Datei '") + objects_folder + "Data.dat" +
-                          "' nicht laden !\rProgramm wird beendet!",
-                MessageIcon::warning);
+[[noreturn]] void refuse_kinds_file(KindsLoad& load) {
+    fatal_error(load.platform, msg::no_kinds_file(std::string(objects_folder) + "Data.dat"), MessageIcon::warning);
 }
 
 // set_folder is "Walk\" or "Wait\".
-int32_t read_set_timing(Game& game, const std::string& folder, const char* set_folder) {
+int32_t read_set_timing(KindsLoad& load, const std::string& folder, const char* set_folder) {
     // Only the first value counts; the rest of the file is never read.
-    auto timing = game.platform.files().read_file_start(folder + set_folder + "TimePerFrame.dat", 4);
+    auto timing = load.platform.files().read_file_start(folder + set_folder + "TimePerFrame.dat", 4);
     if (!timing) return default_time_per_frame;
     return FileReader(std::move(*timing)).read_int32();
 }
@@ -43,16 +46,16 @@ std::string direction_folder(const std::string& folder, const char* set_folder, 
 }
 
 // Numbers the frames of one direction from next_sprite_slot on.
-void number_direction(Game& game, ObjectType& kind, int32_t anim, const char* set_folder, int32_t d,
+void number_direction(KindsLoad& load, ObjectType& kind, int32_t anim, const char* set_folder, int32_t d,
                       int32_t time_per_frame) {
-    const auto frames = game.platform.list_directory(direction_folder(kind.folder, set_folder, d), "*.bmp");
+    const auto frames = load.platform.list_directory(direction_folder(kind.folder, set_folder, d), "*.bmp");
     const int32_t n = static_cast<int32_t>(std::min<size_t>(frames.size(), INT32_MAX));
     AnimEntry& e = kind.anims[static_cast<size_t>(anim)];
-    e.first_sprite = game.kinds.next_sprite_slot;
+    e.first_sprite = load.kinds.next_sprite_slot;
     e.time_per_frame = time_per_frame;
     e.last_frame = n - 1;
-    if (int64_t{game.kinds.next_sprite_slot} + n > max_sprite_slots) refuse_kinds_file(game);
-    game.kinds.next_sprite_slot += n;
+    if (int64_t{load.kinds.next_sprite_slot} + n > max_sprite_slots) refuse_kinds_file(load);
+    load.kinds.next_sprite_slot += n;
 }
 
 // A count no file of `length` bytes could hold: a hostile header, not a file
@@ -66,24 +69,24 @@ bool too_many_kinds(int32_t n, int64_t length) { return int64_t{n} > 1 + (length
 
 // First pass over the M option items of one kind: only checks them, since the
 // kinds they name may not exist yet.
-void skip_options(Game& game, FileReader& file, int64_t length) {
+void skip_options(KindsLoad& load, FileReader& file, int64_t length) {
     const int32_t m = file.read_int32();
-    if (beyond_file(m, length)) refuse_kinds_file(game);
+    if (beyond_file(m, length)) refuse_kinds_file(load);
     for (int32_t item = 0; item < m; ++item) {
         const int32_t index = file.read_int32();
-        if (index < option_end) refuse_kinds_file(game);
+        if (index < option_end) refuse_kinds_file(load);
         if (index == option_end) {
             // An end marker may only close the list; an earlier one would
             // leave the rest of the file out of step.
-            if (item != m - 1) refuse_kinds_file(game);
+            if (item != m - 1) refuse_kinds_file(load);
             break;
         }
         file.read_int32();  // build time
     }
 }
 
-void read_kind(Game& game, FileReader& file, int64_t length) {
-    KindList& kinds = game.kinds;
+void read_kind(KindsLoad& load, FileReader& file, int64_t length) {
+    KindList& kinds = load.kinds;
     kinds.object_kinds.emplace_back();
     ObjectType& kind = kinds.object_kinds.back();
     kind.name = file.read_line();
@@ -93,24 +96,24 @@ void read_kind(Game& game, FileReader& file, int64_t length) {
     kind.minimap_colour = file.read_int32();
 
     kind.thumb_sprite = kinds.next_sprite_slot;
-    if (int64_t{kinds.next_sprite_slot} + 1 > max_sprite_slots) refuse_kinds_file(game);
+    if (int64_t{kinds.next_sprite_slot} + 1 > max_sprite_slots) refuse_kinds_file(load);
     kinds.next_sprite_slot += 1;
 
     if (kind.flags & flag_walk_set) {
-        const int32_t t = read_set_timing(game, kind.folder, "Walk\\");
-        for (int32_t d = 1; d <= 4; ++d) number_direction(game, kind, 7 + d, "Walk\\", d, t);
+        const int32_t t = read_set_timing(load, kind.folder, "Walk\\");
+        for (int32_t d = 1; d <= 4; ++d) number_direction(load, kind, 7 + d, "Walk\\", d, t);
     }
     if (kind.flags & flag_wait_set) {
-        const int32_t t = read_set_timing(game, kind.folder, "Wait\\");
+        const int32_t t = read_set_timing(load, kind.folder, "Wait\\");
         // A building only ever stands facing direction 1.
         const int32_t directions = kind.speed != 0.0f ? 4 : 1;
-        for (int32_t d = 1; d <= directions; ++d) number_direction(game, kind, d, "Wait\\", d, t);
+        for (int32_t d = 1; d <= directions; ++d) number_direction(load, kind, d, "Wait\\", d, t);
     }
-    skip_options(game, file, length);
+    skip_options(load, file, length);
 }
 
-void read_options(Game& game, FileReader& file, ObjectType& kind) {
-    KindList& kinds = game.kinds;
+void read_options(KindsLoad& load, FileReader& file, ObjectType& kind) {
+    KindList& kinds = load.kinds;
     file.read_line();
     file.read_line();
     for (int i = 0; i < 3; ++i) file.read_int32();  // flags, speed, colour
@@ -132,22 +135,23 @@ void read_options(Game& game, FileReader& file, ObjectType& kind) {
 
 }  // namespace
 
-void load_object_kinds(Game& game) {
-    auto file = game.platform.open_file_read(std::string(objects_folder) + "Data.dat", max_kinds_file_bytes);
-    if (!file) refuse_kinds_file(game);
+void load_object_kinds(Platform& platform, KindList& kinds) {
+    KindsLoad load{platform, kinds};
+    auto file = load.platform.open_file_read(std::string(objects_folder) + "Data.dat", max_kinds_file_bytes);
+    if (!file) refuse_kinds_file(load);
     const int64_t length = file->file_length();
 
     // Start-up creates its first objects from kind 0, so a file without kinds
     // cannot run.
     const int32_t n = file->read_int32();
-    if (n <= 0 || too_many_kinds(n, length)) refuse_kinds_file(game);
-    game.kinds.object_kinds.clear();
-    game.kinds.build_option_list.clear();
-    for (int32_t i = 0; i < n; ++i) read_kind(game, *file, length);
+    if (n <= 0 || too_many_kinds(n, length)) refuse_kinds_file(load);
+    load.kinds.object_kinds.clear();
+    load.kinds.build_option_list.clear();
+    for (int32_t i = 0; i < n; ++i) read_kind(load, *file, length);
 
     file->seek_file(0);
     file->read_int32();
-    for (ObjectType& kind : game.kinds.object_kinds) read_options(game, *file, kind);
+    for (ObjectType& kind : load.kinds.object_kinds) read_options(load, *file, kind);
 }
 
 const ObjectType* kind_at(const KindList& kinds, int32_t index) {

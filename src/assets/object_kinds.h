@@ -8,7 +8,7 @@
 
 namespace kw {
 
-struct Game;
+class Platform;
 
 struct AnimEntry {
     int32_t first_sprite = 0;
@@ -56,6 +56,6 @@ const ObjectType* kind_at(const KindList& kinds, int32_t index);
 
 // Reads the kinds file; ends the program with the file message when it cannot
 // be read or is not a kinds file.
-void load_object_kinds(Game& game);
+void load_object_kinds(Platform& platform, KindList& kinds);
 
 }  // namespace kw

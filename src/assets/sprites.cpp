@@ -4,22 +4,28 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
-#include "frame/start_up.h"
+#include "assets/object_kinds.h"
+#include "base/config.h"
+#include "base/messages.h"
+#include "world/tiles.h"
+#include "base/numbers.h"
+#include "platform/fatal_error.h"
 
 namespace kw {
 
 namespace {
 
-const char* const sprite_tail = "' nicht laden\rProgramm muss beendet werden !";
+struct ImageLoad {
+    Platform& platform;
+    KindList& kinds;
+    const TileSet& tiles;
+};
 
 // Frame and thumbnail failures close the display first, so the box is not
 // hidden behind a full screen.
-[[noreturn]] void refuse_sprite(Game& game, const std::string& shown_path, bool close_display) {
-    if (close_display) game.platform.close_screen();
-    fatal_error(game, "Konnte Sprite '" + shown_path + sprite_tail, MessageIcon::none);
+[[noreturn]] void refuse_sprite(ImageLoad& load, const std::string& shown_path, bool close_display) {
+    if (close_display) load.platform.close_screen();
+    fatal_error(load.platform, msg::no_sprite(shown_path), MessageIcon::none);
 }
 
 // How large a picture may be: one drawn once a frame (cursor, marker) up to
@@ -28,87 +34,79 @@ const char* const sprite_tail = "' nicht laden\rProgramm muss beendet werden !";
 // picture limits.
 enum class SizeLimit { none, screen, cell };
 
-bool size_allowed(const Game& game, SizeLimit limit, int32_t w, int32_t h) {
+bool size_allowed(const ImageLoad& load, SizeLimit limit, int32_t w, int32_t h) {
     switch (limit) {
         case SizeLimit::none: return true;
         case SizeLimit::screen: return w <= screen_width && h <= screen_height;
-        case SizeLimit::cell: return fits_cell(game.tiles.tile_width, game.tiles.tile_height, w, h);
+        case SizeLimit::cell: return fits_cell(load.tiles.tile_width, load.tiles.tile_height, w, h);
     }
     return false;
 }
 
-void load_or_refuse(Game& game, SpriteSlot slot, const std::string& path, const std::string& shown_path,
+void load_or_refuse(ImageLoad& load, SpriteSlot slot, const std::string& path, const std::string& shown_path,
                     bool close_display, SizeLimit limit) {
-    Platform& p = game.platform;
-    if (!p.load_sprite(slot, path) || !size_allowed(game, limit, p.sprite_width(slot), p.sprite_height(slot)))
-        refuse_sprite(game, shown_path, close_display);
+    Platform& p = load.platform;
+    if (!p.load_sprite(slot, path) || !size_allowed(load, limit, p.sprite_width(slot), p.sprite_height(slot)))
+        refuse_sprite(load, shown_path, close_display);
 }
 
 // Loads the frames of one direction folder in name order, as many as the
 // kinds file counted there.
-void load_direction(Game& game, const ObjectType& kind, int32_t anim, const char* set_folder, int32_t d) {
+void load_direction(ImageLoad& load, const ObjectType& kind, int32_t anim, const char* set_folder, int32_t d) {
     const AnimEntry& e = kind.anims[static_cast<size_t>(anim)];
     const std::string dir = kind.folder + set_folder + "D" + std::to_string(d) + "\\";
     const int64_t counted = static_cast<int64_t>(e.last_frame) + 1;
     if (counted <= 0) return;
 
-    std::vector<std::string> names = game.platform.list_directory(dir, "*.bmp");
+    std::vector<std::string> names = load.platform.list_directory(dir, "*.bmp");
     sort_frame_names(names);
     // Pictures added after the count have no slot of their own.
     if (static_cast<int64_t>(names.size()) > counted) names.resize(static_cast<size_t>(counted));
 
     for (int64_t k = 0; k < counted; ++k) {
         // A picture removed since the count is a frame that cannot be loaded.
-        if (k >= static_cast<int64_t>(names.size())) refuse_sprite(game, dir, true);
+        if (k >= static_cast<int64_t>(names.size())) refuse_sprite(load, dir, true);
         const std::string path = dir + names[static_cast<size_t>(k)];
-        load_or_refuse(game, wrap_add(e.first_sprite, static_cast<int32_t>(k)), path, path, true, SizeLimit::cell);
+        load_or_refuse(load, wrap_add(e.first_sprite, static_cast<int32_t>(k)), path, path, true, SizeLimit::cell);
     }
 }
 
-void load_kind_images(Game& game, ObjectType& kind) {
+void load_kind_images(ImageLoad& load, ObjectType& kind) {
     if (kind.flags & flag_walk_set)
-        for (int32_t d = 1; d <= 4; ++d) load_direction(game, kind, 7 + d, "Walk\\", d);
+        for (int32_t d = 1; d <= 4; ++d) load_direction(load, kind, 7 + d, "Walk\\", d);
     if (kind.flags & flag_wait_set) {
         const int32_t directions = kind.speed != 0.0f ? 4 : 1;
-        for (int32_t d = 1; d <= directions; ++d) load_direction(game, kind, d, "Wait\\", d);
+        for (int32_t d = 1; d <= directions; ++d) load_direction(load, kind, d, "Wait\\", d);
     }
     // The message spells the file with a capital T, though "thumb.bmp" is the name opened.
-    load_or_refuse(game, kind.thumb_sprite, kind.folder + "thumb.bmp", kind.folder + "Thumb.bmp", true,
+    load_or_refuse(load, kind.thumb_sprite, kind.folder + "thumb.bmp", kind.folder + "Thumb.bmp", true,
                    SizeLimit::cell);
 
     const SpriteSlot standing = kind.anims[1].first_sprite;
-    kind.height = game.platform.sprite_height(standing);
-    kind.width = game.platform.sprite_width(standing);
+    kind.height = load.platform.sprite_height(standing);
+    kind.width = load.platform.sprite_width(standing);
 }
 
-void load_button(Game& game, SpriteSlot slot, const char* file) {
+void load_button(ImageLoad& load, SpriteSlot slot, const char* file) {
     const std::string path = std::string(gui_folder) + file;
-    load_or_refuse(game, slot, path, path, false, SizeLimit::none);
+    load_or_refuse(load, slot, path, path, false, SizeLimit::none);
 }
 
 }  // namespace
 
-void load_object_images(Game& game) {
+void load_object_images(Platform& platform, KindList& kinds, const TileSet& tiles) {
+    ImageLoad load{platform, kinds, tiles};
     const std::string cursor = std::string(sprites_folder) + "Cursor.bmp";
-    load_or_refuse(game, cursor_sprite, cursor, cursor, false, SizeLimit::screen);
+    load_or_refuse(load, cursor_sprite, cursor, cursor, false, SizeLimit::screen);
     const std::string marker = std::string(sprites_folder) + "NewZiel.bmp";
-    load_or_refuse(game, marker_sprite, marker, marker, false, SizeLimit::screen);
+    load_or_refuse(load, marker_sprite, marker, marker, false, SizeLimit::screen);
 
-    for (ObjectType& kind : game.kinds.object_kinds) load_kind_images(game, kind);
+    for (ObjectType& kind : load.kinds.object_kinds) load_kind_images(load, kind);
 
-    load_button(game, button_load_sprite, "Button_Load.bmp");
-    load_button(game, button_save_sprite, "Button_Save.bmp");
-    load_button(game, button_generate_sprite, "Button_Generate.bmp");
-    load_button(game, button_new_sprite, "Button_Neu.bmp");
-
-    // 173 x 111 on the 1280 x 1024 screen.
-    const int32_t w = round_half_even(static_cast<float>(screen_width) / 7.4f);
-    const int32_t h = round_half_even(static_cast<float>(screen_height) / 9.24f);
-    game.platform.create_sprite(minimap_view, w, h);
-    game.platform.create_sprite(minimap_image, w, h);
-    game.minimap.minimap_height = game.platform.sprite_height(minimap_view);
-    game.minimap.minimap_width = game.platform.sprite_width(minimap_view);
-    game.minimap.minimap_half_width = game.minimap.minimap_width >> 1;
+    load_button(load, button_load_sprite, "Button_Load.bmp");
+    load_button(load, button_save_sprite, "Button_Save.bmp");
+    load_button(load, button_generate_sprite, "Button_Generate.bmp");
+    load_button(load, button_new_sprite, "Button_Neu.bmp");
 }
 
 void sort_frame_names(std::vector<std::string>& names) {

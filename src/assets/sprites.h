@@ -6,17 +6,14 @@
 
 namespace kw {
 
-struct Game;
+class Platform;
+struct KindList;
+struct TileSet;
 
-struct MinimapSize {
-    int32_t minimap_width = 0;
-    int32_t minimap_height = 0;
-    int32_t minimap_half_width = 0;
-};
-
-// Cursor, marker, every kind's frames and thumbnail, the buttons and the two
-// minimap sprites; sets the kinds' sizes. Ends the program on a missing picture.
-void load_object_images(Game& game);
+// Cursor, marker, every kind's frames and thumbnail and the buttons; sets the
+// kinds' sizes. Frames and thumbnails must fit the cell box of the tile
+// geometry. Ends the program on a missing or oversized picture.
+void load_object_images(Platform& platform, KindList& kinds, const TileSet& tiles);
 // Sorts frame file names: letters a..z as A..Z, bytes compared as signed
 // chars, a prefix before the longer name.
 void sort_frame_names(std::vector<std::string>& names);

@@ -1,9 +1,12 @@
 #include "frame/frame_loop.h"
 
-#include "frame/config.h"
+#include "base/config.h"
+#include "base/keys.h"
+#include "base/numbers.h"
 #include "frame/game.h"
-#include "frame/numbers.h"
 #include "frame/start_up.h"
+#include "objects/ordering.h"
+#include "ui/mouse_commands.h"
 
 namespace kw {
 
@@ -11,6 +14,13 @@ int32_t measure_frame_time(int32_t& last_frame_clock, int32_t t) {
     int32_t frame_time = ms_diff(t, last_frame_clock);
     last_frame_clock = t;
     return frame_time == 0 ? 1 : frame_time;
+}
+
+void draw_map(Game& game) {
+    draw_map_tiles(game);
+    draw_target_marker(game, game.commands.target_tile_x, game.commands.target_tile_y);
+    sort_objects(game);
+    refresh_minimap_view(game);
 }
 
 void take_screenshot(Game& game) {

@@ -3,33 +3,27 @@
 #include <new>
 #include <string>
 
-#include "frame/config.h"
+#include "assets/sprites.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "base/messages.h"
 #include "frame/game.h"
+#include "platform/fatal_error.h"
 
 namespace kw {
 
 namespace {
 
-const char* const program_ends = "\rProgramm muss beendet werden !";
-const char* const out_of_memory_message = "Nicht genug Arbeitsspeicher, um die Daten zu laden !\rProgramm muss beendet werden !";
-
 std::string screen_message(bool blank_after_keinen) {
-    return std::string("Konnte keinen") + (blank_after_keinen ? " " : "") + std::to_string(screen_width) + "x" +
-           std::to_string(screen_height) + " " + std::to_string(screen_depth) + "Bit Screen erstellen !" +
-           program_ends;
+    return msg::no_screen(screen_width, screen_height, screen_depth, blank_after_keinen);
 }
 
 void check_platform(Game& game) {
     Platform& p = game.platform;
-    if (!p.init_screen_system())
-        fatal_error(game, std::string("DirectX konnte nicht gefunden werden !") + program_ends, MessageIcon::warning);
-    if (!p.init_mouse())
-        fatal_error(game, std::string("Maus konnte nicht erkannt werden !") + program_ends, MessageIcon::warning);
-    if (!p.init_keyboard())
-        fatal_error(game, std::string("Tastatur konnte nicht erkannt werden !") + program_ends,
-                    MessageIcon::warning);
-    if (!p.load_font(small_font, "Courier New", 8))
-        fatal_error(game, "Konnte den Standart-Font Courier New nicht laden !", MessageIcon::warning);
+    if (!p.init_screen_system()) fatal_error(p, msg::no_screen_system(), MessageIcon::warning);
+    if (!p.init_mouse()) fatal_error(p, msg::no_mouse(), MessageIcon::warning);
+    if (!p.init_keyboard()) fatal_error(p, msg::no_keyboard(), MessageIcon::warning);
+    if (!p.load_font(small_font, "Courier New", 8)) fatal_error(p, msg::no_standard_font, MessageIcon::warning);
     p.load_font(panel_font, "Courier New", 9);  // a failure here is not reported
 }
 
@@ -37,10 +31,10 @@ void open_display(Game& game) {
     Platform& p = game.platform;
     if (windowed == 0) {
         if (!p.open_screen(screen_width, screen_height, screen_depth, program_title))
-            fatal_error(game, screen_message(true), MessageIcon::warning);
+            fatal_error(p, screen_message(true), MessageIcon::warning);
     } else if (p.open_window(1, 0, 0, 810, 610, program_title)) {
         if (!p.open_windowed_screen(1, 0, 0, screen_width, screen_height, false))
-            fatal_error(game, screen_message(false), MessageIcon::warning);
+            fatal_error(p, screen_message(false), MessageIcon::warning);
     }
 }
 
@@ -49,11 +43,6 @@ void open_display(Game& game) {
 bool map_holds_start_objects(const Game& game) { return game.map_grid.width >= 10 && game.map_grid.height >= 10; }
 
 }  // namespace
-
-void fatal_error(Game& game, const std::string& text, MessageIcon icon) {
-    game.platform.message_box("Fehler", text, icon);
-    game.platform.end_program(1);
-}
 
 namespace {
 void start_up_steps(Game& game);
@@ -66,7 +55,7 @@ void start_up(Game& game) {
         start_up_steps(game);
     } catch (const std::bad_alloc&) {
         game.platform.close_screen();
-        fatal_error(game, out_of_memory_message, MessageIcon::warning);
+        fatal_error(game.platform, msg::out_of_memory(), MessageIcon::warning);
     }
 }
 
@@ -88,17 +77,16 @@ void start_up_steps(Game& game) {
     game.path.wave_top = -1;
 
     check_platform(game);
-    load_object_kinds(game);
+    load_object_kinds(game.platform, game.kinds);
     open_display(game);
 
-    game.platform.set_colour_key(255, 0, 255);
-    load_tile_types(game);
-    load_object_images(game);
+    game.platform.set_colour_key(colour_key_red, colour_key_green, colour_key_blue);
+    load_tile_types(game.platform, game.tiles);
+    load_object_images(game.platform, game.kinds, game.tiles);
+    create_minimap_sprites(game.platform, game.minimap);
 
-    const std::string map_message =
-        std::string("Konnte Map '") + start_map_name + "' nicht laden !" + program_ends;
     if (!load_map(game, std::string(maps_folder) + start_map_name) || !map_holds_start_objects(game))
-        fatal_error(game, map_message, MessageIcon::warning);
+        fatal_error(game.platform, msg::no_map(start_map_name), MessageIcon::warning);
 
     create_start_objects(game);
     begin_fast_timing(game);

@@ -1,8 +1,5 @@
 // Start-up, fast timing and the two ways the program ends.
 #pragma once
-#include <string>
-
-#include "platform/platform.h"
 
 namespace kw {
 
@@ -15,7 +12,5 @@ void start_up(Game& game);
 void begin_fast_timing(Game& game);
 void end_fast_timing(Game& game);
 [[noreturn]] void shut_down(Game& game);
-// Shows a "Fehler" box and ends the program with a non-zero status.
-[[noreturn]] void fatal_error(Game& game, const std::string& text, MessageIcon icon);
 
 }  // namespace kw

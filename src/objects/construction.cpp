@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/numbers.h"
+#include "objects/object_layer.h"
 #include "world/projection.h"
 
 namespace kw {
@@ -19,7 +19,7 @@ constexpr int64_t ms_per_second = 1000;
 
 // Shows the bottom rows of the new object's image for the elapsed share of
 // the build time, where the finished object will stand.
-void draw_rising_image(Game& game, const WorldObject& builder, const ObjectType& kind, int32_t elapsed) {
+void draw_rising_image(ObjectLayer& game, const WorldObject& builder, const ObjectType& kind, int32_t elapsed) {
     const int32_t height = std::max(kind.height, 0);
     int32_t rows = height;  // a build time of 0 shows the whole image at once
     if (builder.BuildTime[0] != 0) {
@@ -41,7 +41,7 @@ void draw_rising_image(Game& game, const WorldObject& builder, const ObjectType&
 
 // The first acceptable tile of the last row, two tiles around, that has one;
 // the builder's own tile when none is free and reachable.
-void step_off(Game& game, WorldObject& builder) {
+void step_off(ObjectLayer& game, WorldObject& builder) {
     MapGrid& grid = game.map_grid;
     const int32_t bx = builder.TileX, by = builder.TileY;
     for (int32_t dy = -2; dy <= 2; ++dy) {
@@ -57,7 +57,7 @@ void step_off(Game& game, WorldObject& builder) {
     }
 }
 
-void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool builder_mobile) {
+void finish_order(ObjectLayer& game, WorldObject& builder, const ObjectType& kind, bool builder_mobile) {
     const int32_t bx = builder.TileX, by = builder.TileY;
     const int32_t rally_x = builder.TargetX, rally_y = builder.TargetY;
     const TileSet& tiles = game.tiles;
@@ -101,7 +101,7 @@ void finish_order(Game& game, WorldObject& builder, const ObjectType& kind, bool
 
 }  // namespace
 
-void build_rule(Game& game, WorldObject& builder) {
+void build_rule(ObjectLayer& game, WorldObject& builder) {
     const ObjectType* kind = builder.ToBuild[0].holds_kind() ? kind_at(game.kinds, builder.ToBuild[0].kind()) : nullptr;
     if (kind == nullptr) {
         // Nothing buildable in entry 0: the builder goes idle instead of

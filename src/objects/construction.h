@@ -3,9 +3,9 @@
 
 namespace kw {
 
-struct Game;
+struct ObjectLayer;
 struct WorldObject;
 
-void build_rule(Game& game, WorldObject& builder);
+void build_rule(ObjectLayer& game, WorldObject& builder);
 
 }  // namespace kw

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "frame/game.h"
+#include "objects/object_layer.h"
 #include "world/projection.h"
 
 namespace kw {
@@ -29,16 +29,16 @@ TileStep step_of(int32_t dir) {
     }
 }
 
-bool is_selected(const Game& game, const WorldObject& object) {
+bool is_selected(const ObjectLayer& game, const WorldObject& object) {
     return game.commands.selected_object == &object;
 }
 
-void put_on_centre(const Game& game, WorldObject& object) {
+void put_on_centre(const ObjectLayer& game, WorldObject& object) {
     object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
     object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
 }
 
-void give_up(Game& game, WorldObject& object) {
+void give_up(ObjectLayer& game, WorldObject& object) {
     object.Stepping = 0;
     object.State = state_idle;
     object.StepDir = 0;
@@ -64,7 +64,7 @@ int32_t direction_to(const WorldObject& object, int32_t x, int32_t y) {
 
 // True once the foot point has reached the centre of the tile the step leads
 // to, measured on screen with the camera rounded in as the map is drawn.
-bool step_is_over(const Game& game, const WorldObject& object) {
+bool step_is_over(const ObjectLayer& game, const WorldObject& object) {
     const TileStep s = step_of(object.StepDir);
     const int32_t t = tile_origin(game, object.TileX, object.TileY).y;
     const int32_t c = tile_origin(game, object.TileX + s.dx, object.TileY + s.dy).y + game.tiles.half_tile_height;
@@ -77,7 +77,7 @@ bool step_is_over(const Game& game, const WorldObject& object) {
 
 int walk_to_wait(int anim) { return anim >= 8 && anim <= 11 ? anim - walk_anim_base : anim; }
 
-void route_rule(Game& game, WorldObject& object) {
+void route_rule(ObjectLayer& game, WorldObject& object) {
     if (object.TargetX == object.TileX && object.TargetY == object.TileY) return;
 
     int32_t r = path_unreachable;
@@ -98,7 +98,7 @@ void route_rule(Game& game, WorldObject& object) {
     object.StepDir = direction_to(object, object.StepX, object.StepY);
 }
 
-void step_rule(Game& game, WorldObject& object) {
+void step_rule(ObjectLayer& game, WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
     if (kind == nullptr) return;
     const TileSet& tiles = game.tiles;

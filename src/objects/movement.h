@@ -3,12 +3,12 @@
 
 namespace kw {
 
-struct Game;
+struct ObjectLayer;
 struct WorldObject;
 
 // Anim 8..11 becomes 1..4; other values stay.
 int walk_to_wait(int anim);
-void route_rule(Game& game, WorldObject& object);
-void step_rule(Game& game, WorldObject& object);
+void route_rule(ObjectLayer& game, WorldObject& object);
+void step_rule(ObjectLayer& game, WorldObject& object);
 
 }  // namespace kw

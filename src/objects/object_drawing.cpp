@@ -10,9 +10,10 @@
 
 #include <cstdint>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "base/numbers.h"
+#include "objects/object_layer.h"
 #include "objects/object_list.h"
 #include "world/projection.h"
 
@@ -25,7 +26,7 @@ struct SpritePlace {
 
 // The sprite's top-left so that the middle of its bottom edge lies on the
 // foot point; the half width is exact.
-SpritePlace sprite_place(const Game& game, const WorldObject& object, const ObjectType& kind) {
+SpritePlace sprite_place(const ObjectLayer& game, const WorldObject& object, const ObjectType& kind) {
     const TileOrigin origin = tile_origin(game, object.TileX, object.TileY);
     const float x = static_cast<float>(origin.x) + object.OffsetX - static_cast<float>(kind.width) / 2.0f;
     const float y = static_cast<float>(origin.y) + object.OffsetY - static_cast<float>(kind.height);
@@ -34,7 +35,7 @@ SpritePlace sprite_place(const Game& game, const WorldObject& object, const Obje
 
 // A green ring on the ground: round the foot point of a unit, round the
 // tile's centre for a building, whose foot point is the tile's bottom corner.
-void draw_selection_ellipse(Game& game, const ObjectType& kind, SpritePlace place) {
+void draw_selection_ellipse(ObjectLayer& game, const ObjectType& kind, SpritePlace place) {
     const int32_t half = kind.width >> 1;
     const int32_t ry = half - 5;
     // Kinds narrower than 10 pixels would get a flat or inverted ring.
@@ -51,7 +52,7 @@ void draw_selection_ellipse(Game& game, const ObjectType& kind, SpritePlace plac
 
 // The new frame's start is the reading at which the change is noticed, so a
 // frame lasts a little longer than time_per_frame.
-void advance_frame(Game& game, WorldObject& object, const AnimEntry& anim) {
+void advance_frame(ObjectLayer& game, WorldObject& object, const AnimEntry& anim) {
     const int32_t now = game.platform.now_ms();
     if (ms_diff(now, object.FrameStart) > anim.time_per_frame) {
         object.Frame = wrap_add(object.Frame, 1);
@@ -63,7 +64,7 @@ void advance_frame(Game& game, WorldObject& object, const AnimEntry& anim) {
     }
 }
 
-void test_click(Game& game, WorldObject& object, const ObjectType& kind, SpritePlace place, SpriteSlot slot) {
+void test_click(ObjectLayer& game, WorldObject& object, const ObjectType& kind, SpritePlace place, SpriteSlot slot) {
     Platform& platform = game.platform;
     if (!platform.mouse_button(1)) return;
     const int64_t mx = platform.mouse_x();
@@ -83,7 +84,7 @@ void test_click(Game& game, WorldObject& object, const ObjectType& kind, SpriteP
     commands.target_tile_y = object.TargetY;
 }
 
-void draw_minimap_mark(Game& game, const WorldObject& object, const ObjectType& kind) {
+void draw_minimap_mark(ObjectLayer& game, const WorldObject& object, const ObjectType& kind) {
     const MapExtent& extent = game.extent;
     const MinimapSize& minimap = game.minimap;
     const int32_t across = wrap_add(wrap_add(object.TileX, -object.TileY), -1);
@@ -98,7 +99,7 @@ void draw_minimap_mark(Game& game, const WorldObject& object, const ObjectType& 
 
 // The visible screen area on the minimap, drawn after every mark so that it
 // lies on top of all of them at the end of the pass.
-void draw_view_rectangle(Game& game) {
+void draw_view_rectangle(ObjectLayer& game) {
     const TileSet& tiles = game.tiles;
     // Without tile geometry there is no mapping from screen to minimap.
     if (tiles.tile_width <= 0 || tiles.tile_height <= 0) return;
@@ -119,7 +120,7 @@ void draw_view_rectangle(Game& game) {
 
 }  // namespace
 
-void draw_object(Game& game, WorldObject& object) {
+void draw_object(ObjectLayer& game, WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
     if (kind != nullptr) {
         const SpritePlace place = sprite_place(game, object, *kind);

@@ -3,9 +3,9 @@
 
 namespace kw {
 
-struct Game;
+struct ObjectLayer;
 struct WorldObject;
 
-void draw_object(Game& game, WorldObject& object);
+void draw_object(ObjectLayer& game, WorldObject& object);
 
 }  // namespace kw

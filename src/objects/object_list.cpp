@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "frame/game.h"
 #include "objects/construction.h"
 #include "objects/movement.h"
 #include "objects/object_drawing.h"
+#include "objects/object_layer.h"
 
 namespace kw {
 
-WorldObject& create_object(Game& game, int32_t kind) {
+WorldObject& create_object(ObjectLayer& game, int32_t kind) {
     ObjectList& list = game.objects;
     ObjectNode& node = list.store.emplace_back();
     node.id = static_cast<int32_t>(list.store.size() - 1);
@@ -26,7 +26,7 @@ WorldObject& create_object(Game& game, int32_t kind) {
     return node.object;
 }
 
-void set_start_values(const Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
+void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
     object.State = state_idle;
     object.ToBuild[0] = BuildEntry::none();
     for (int32_t i = 1; i < build_queue_length; ++i) object.ToBuild[i] = BuildEntry::empty();
@@ -41,7 +41,7 @@ void set_start_values(const Game& game, WorldObject& object, int32_t tile_x, int
     object.TargetY = tile_y;
 }
 
-void create_start_objects(Game& game) {
+void create_start_objects(ObjectLayer& game) {
     static constexpr int32_t start_tiles[3][2] = {{1, 2}, {10, 10}, {9, 9}};
     WorldObject* first = nullptr;
     for (const auto& tile : start_tiles) {
@@ -70,14 +70,14 @@ int32_t object_id(const ObjectList&, const WorldObject* object) {
     return node_of(object)->id;
 }
 
-const ObjectType* kind_of(const Game& game, const WorldObject& object) { return kind_at(game.kinds, object.Kind); }
+const ObjectType* kind_of(const ObjectLayer& game, const WorldObject& object) { return kind_at(game.kinds, object.Kind); }
 
-bool is_mobile(const Game& game, const WorldObject& object) {
+bool is_mobile(const ObjectLayer& game, const WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
     return kind != nullptr && kind->speed != 0.0f;
 }
 
-void object_pass(Game& game) {
+void object_pass(ObjectLayer& game) {
     // next is read after the visit, so a record that a finished construction
     // appends at the tail is visited in this same pass.
     for (ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {

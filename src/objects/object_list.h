@@ -6,7 +6,7 @@
 
 namespace kw {
 
-struct Game;
+struct ObjectLayer;
 struct ObjectType;
 
 // One ToBuild entry: a kind, or one of the two markers. "None" (-1) is what an
@@ -67,23 +67,23 @@ struct ObjectList {
 
 // Appends a zero record of the kind at the tail; returns it so the caller can
 // set the starting values.
-WorldObject& create_object(Game& game, int32_t kind);
+WorldObject& create_object(ObjectLayer& game, int32_t kind);
 // The starting values of a new record on tile (x, y): idle, no order, the
 // wait animation, standing on the tile's centre (the unit foot point) with
 // its own tile as target. A building's foot point and a produced object's
 // target are set by its creator afterwards.
-void set_start_values(const Game& game, WorldObject& object, int32_t tile_x, int32_t tile_y);
+void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile_x, int32_t tile_y);
 // The three start-up objects; the first becomes the selected one.
-void create_start_objects(Game& game);
+void create_start_objects(ObjectLayer& game);
 // Creation index of a record of the list.
 int32_t object_id(const ObjectList& list, const WorldObject* object);
-bool is_mobile(const Game& game, const WorldObject& object);
+bool is_mobile(const ObjectLayer& game, const WorldObject& object);
 // The node that holds a record of the list.
 ObjectNode* node_of(WorldObject* object);
 const ObjectNode* node_of(const WorldObject* object);
 // The record's kind, or null when Kind is not an index into object_kinds.
-const ObjectType* kind_of(const Game& game, const WorldObject& object);
+const ObjectType* kind_of(const ObjectLayer& game, const WorldObject& object);
 // Visits every object in list order: its rule, then drawing and selection.
-void object_pass(Game& game);
+void object_pass(ObjectLayer& game);
 
 }  // namespace kw

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/numbers.h"
+#include "objects/object_layer.h"
 #include "objects/object_list.h"
 #include "world/tiles.h"
 
@@ -41,7 +41,7 @@ int32_t depth_key(const TileSet& tiles, const WorldObject& object) {
     return wrap_add(depth_term(tiles, object.TileX), depth_term(tiles, object.TileY));
 }
 
-int32_t depth_key(const Game& game, const WorldObject& object) { return depth_key(game.tiles, object); }
+int32_t depth_key(const ObjectLayer& game, const WorldObject& object) { return depth_key(game.tiles, object); }
 
 void swap_objects(ObjectNode* a, ObjectNode* b) {
     ObjectNode* pa = a->prev;
@@ -147,6 +147,6 @@ void sort_objects(ObjectList& list, const TileSet& tiles) {
     list.tail = order.back();
 }
 
-void sort_objects(Game& game) { sort_objects(game.objects, game.tiles); }
+void sort_objects(ObjectLayer& game) { sort_objects(game.objects, game.tiles); }
 
 }  // namespace kw

@@ -12,7 +12,7 @@
 // neighbours the same mark.
 #include "path/wave.h"
 
-#include "frame/numbers.h"
+#include "base/numbers.h"
 #include "world/tiles.h"
 
 namespace kw {

@@ -29,7 +29,7 @@ constexpr int64_t max_bmp_file_bytes = max_bmp_pixels * 4 + (1 << 20);
 // integer inside test within 128 bits.
 constexpr int64_t max_ellipse_radius = 1 << 28;
 
-constexpr uint32_t key_answer = 0xFF00FFu;  // read_pixel's "no picture here"
+constexpr uint32_t key_answer = static_cast<uint32_t>(colour_key);  // read_pixel's "no picture here"
 
 bool sensible_size(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= max_bmp_side && h <= max_bmp_side && w * h <= max_bmp_pixels;

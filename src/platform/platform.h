@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/colours.h"
 #include "platform/files.h"
 #include "platform/surface.h"
 
@@ -186,7 +187,7 @@ private:
     Surface screen_;
     int32_t screen_w_ = 0, screen_h_ = 0;
     std::vector<std::shared_ptr<Surface>> sprites_;
-    uint32_t key_ = 0xFF00FFu;  // XRGB
+    uint32_t key_ = bgr_to_xrgb(static_cast<uint32_t>(colour_key));  // XRGB
     MouseSnapshot mouse_;
     KeyboardSnapshot keys_;
 

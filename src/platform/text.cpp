@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/numbers.h"
+#include "base/numbers.h"
 #include "platform/font.h"
-#include "platform/text_encoding.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace kw {
 namespace {

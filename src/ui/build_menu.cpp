@@ -2,8 +2,9 @@
 // what the selected object can build, with its click handling.
 #include "ui/build_menu.h"
 
-#include "frame/config.h"
-#include "frame/game.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "ui/ui_layer.h"
 
 namespace kw {
 
@@ -16,7 +17,7 @@ constexpr int32_t queue_top = 130;
 constexpr int32_t building_menu_top = 270;  // below the queue's four rows
 constexpr int32_t unit_menu_top = 150;
 
-void draw_queue(Game& game, const WorldObject& building) {
+void draw_queue(UiLayer& game, const WorldObject& building) {
     for (int32_t i = 0; i < build_queue_length; ++i) {
         const BuildEntry entry = building.ToBuild[i];
         if (!entry.holds_kind()) break;  // later entries stay hidden
@@ -29,7 +30,7 @@ void draw_queue(Game& game, const WorldObject& building) {
 
 // The press lies on the icon's box (both edges included) and on a picture
 // pixel of it, not on the key colour.
-bool icon_hit(Game& game, SpriteSlot thumb, int32_t x, int32_t y) {
+bool icon_hit(UiLayer& game, SpriteSlot thumb, int32_t x, int32_t y) {
     Platform& p = game.platform;
     const int32_t mx = p.mouse_x(), my = p.mouse_y();
     if (mx < x || my < y || static_cast<int64_t>(mx) > int64_t{x} + icon_step ||
@@ -42,7 +43,7 @@ bool icon_hit(Game& game, SpriteSlot thumb, int32_t x, int32_t y) {
     return colour != colour_key;
 }
 
-void stop_for_placement(Game& game, WorldObject& unit, int32_t kind) {
+void stop_for_placement(UiLayer& game, WorldObject& unit, int32_t kind) {
     CommandState& c = game.commands;
     c.command_mode = 0;
     c.chosen_build_kind = kind;
@@ -58,7 +59,7 @@ void stop_for_placement(Game& game, WorldObject& unit, int32_t kind) {
     if (unit.StepDir >= 1 && unit.StepDir <= 4) unit.Anim = unit.StepDir;
 }
 
-void queue_product(Game& game, WorldObject& building, const BuildOption& option) {
+void queue_product(UiLayer& game, WorldObject& building, const BuildOption& option) {
     int32_t free_slot = 0;
     while (free_slot < build_queue_length && building.ToBuild[free_slot].holds_kind()) ++free_slot;
     if (free_slot == build_queue_length) return;  // all twelve taken
@@ -74,7 +75,7 @@ void queue_product(Game& game, WorldObject& building, const BuildOption& option)
 
 }  // namespace
 
-void give_menu_order(Game& game, const BuildOption& option) {
+void give_menu_order(UiLayer& game, const BuildOption& option) {
     WorldObject* selected = game.commands.selected_object;
     const ObjectType* kind = selected != nullptr ? kind_of(game, *selected) : nullptr;
     if (kind == nullptr) return;
@@ -86,7 +87,7 @@ void give_menu_order(Game& game, const BuildOption& option) {
     }
 }
 
-void draw_build_menu(Game& game) {
+void draw_build_menu(UiLayer& game) {
     WorldObject* selected = game.commands.selected_object;
     const ObjectType* kind = selected != nullptr ? kind_of(game, *selected) : nullptr;
     if (kind == nullptr) return;

@@ -4,16 +4,16 @@
 
 namespace kw {
 
-struct Game;
+struct UiLayer;
 struct BuildOption;
 
 struct MenuState {
     int32_t menu_click_latch = 0;
 };
 
-void draw_build_menu(Game& game);
+void draw_build_menu(UiLayer& game);
 // The order of one menu icon for the selected object: placement mode for a
 // unit that is not building, a queue entry for a building.
-void give_menu_order(Game& game, const BuildOption& option);
+void give_menu_order(UiLayer& game, const BuildOption& option);
 
 }  // namespace kw

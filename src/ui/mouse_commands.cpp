@@ -1,9 +1,9 @@
 // The command step of every frame and the cursor that shows the command mode.
 #include "ui/mouse_commands.h"
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/config.h"
+#include "base/numbers.h"
+#include "ui/ui_layer.h"
 
 namespace kw {
 
@@ -15,7 +15,7 @@ constexpr int32_t panel_strip_width = 100;
 
 // Placement mode can only be entered from the selected object's own menu, so
 // a chosen kind missing from its options means the command state is broken.
-[[noreturn]] void bad_build_order(Game& game) {
+[[noreturn]] void bad_build_order(UiLayer& game) {
     Platform& p = game.platform;
     p.close_screen();
     p.message_box("Schwerer Fehler", "ToBuild-Pointer falsch!", MessageIcon::warning);
@@ -24,7 +24,7 @@ constexpr int32_t panel_strip_width = 100;
 
 // The option for the kind, searched from the selected kind's own run onward
 // through the rest of the list, end markers included.
-const BuildOption* find_option(const Game& game, const ObjectType& kind, int32_t wanted) {
+const BuildOption* find_option(const UiLayer& game, const ObjectType& kind, int32_t wanted) {
     const std::deque<BuildOption>& options = game.kinds.build_option_list;
     if (kind.build_options < 0) return nullptr;
     for (size_t i = static_cast<size_t>(kind.build_options); i < options.size(); ++i) {
@@ -33,7 +33,7 @@ const BuildOption* find_option(const Game& game, const ObjectType& kind, int32_t
     return nullptr;
 }
 
-void give_build_order(Game& game, WorldObject& builder, const ObjectType& kind) {
+void give_build_order(UiLayer& game, WorldObject& builder, const ObjectType& kind) {
     CommandState& c = game.commands;
     const int32_t tile_x = game.view.mouse_tile_x, tile_y = game.view.mouse_tile_y;
     // Back onto the centre of its tile, also in the middle of a step.
@@ -54,13 +54,13 @@ void give_build_order(Game& game, WorldObject& builder, const ObjectType& kind) 
 }
 
 // A building takes the tile as its rally tile only where nothing stands.
-bool rally_tile_free(const Game& game, int32_t x, int32_t y) {
+bool rally_tile_free(const UiLayer& game, int32_t x, int32_t y) {
     const MapGrid& g = game.map_grid;
     if (x < 0 || y < 0 || x > g.width || y > g.height) return false;
     return g.at(x, y, layer_blocked) == 0;
 }
 
-void set_target(Game& game, WorldObject& object, const ObjectType& kind) {
+void set_target(UiLayer& game, WorldObject& object, const ObjectType& kind) {
     CommandState& c = game.commands;
     const int32_t tile_x = game.view.mouse_tile_x, tile_y = game.view.mouse_tile_y;
     if (kind.speed == 0.0f && !rally_tile_free(game, tile_x, tile_y)) return;
@@ -74,7 +74,7 @@ void set_target(Game& game, WorldObject& object, const ObjectType& kind) {
 
 bool mouse_over_map(int32_t mouse_x) { return mouse_x < screen_width - panel_strip_width; }
 
-void run_mouse_commands(Game& game) {
+void run_mouse_commands(UiLayer& game) {
     Platform& p = game.platform;
     CommandState& c = game.commands;
     WorldObject* selected = c.selected_object;
@@ -97,7 +97,7 @@ void run_mouse_commands(Game& game) {
     }
 }
 
-void draw_cursor(Game& game) {
+void draw_cursor(UiLayer& game) {
     Platform& p = game.platform;
     const CommandState& c = game.commands;
     const ObjectType* chosen = c.command_mode == placement_mode ? kind_at(game.kinds, c.chosen_build_kind) : nullptr;

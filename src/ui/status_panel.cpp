@@ -2,9 +2,10 @@
 // minimap view and the strip with the selected object's name and activity.
 #include "ui/status_panel.h"
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "base/numbers.h"
+#include "ui/ui_layer.h"
 #include "world/projection.h"
 
 namespace kw {
@@ -15,7 +16,7 @@ constexpr int32_t bar_height = 20;
 constexpr int32_t strip_width = 100;
 constexpr int32_t strip_text_x = screen_width - 90;
 
-const ObjectType* selected_kind(const Game& game) {
+const ObjectType* selected_kind(const UiLayer& game) {
     const WorldObject* selected = game.commands.selected_object;
     return selected != nullptr ? kind_of(game, *selected) : nullptr;
 }
@@ -27,7 +28,7 @@ void draw_text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
 
 // The red outline of the diamond under the mouse; before any tile has been
 // found this is cell (0, 0), just above the map's top corner.
-void draw_tile_highlight(Game& game) {
+void draw_tile_highlight(UiLayer& game) {
     Platform& p = game.platform;
     const TileSet& t = game.tiles;
     const TileOrigin o = tile_origin(game, game.view.mouse_tile_x, game.view.mouse_tile_y);
@@ -41,7 +42,7 @@ void draw_tile_highlight(Game& game) {
     p.draw_line(o.x, middle_y, top_x, bottom_y, colour_red);
 }
 
-void draw_bars_and_status(Game& game) {
+void draw_bars_and_status(UiLayer& game) {
     Platform& p = game.platform;
     p.begin_drawing(screen_target);
     p.draw_box(0, 0, screen_width, bar_height, colour_black);
@@ -61,7 +62,7 @@ void draw_bars_and_status(Game& game) {
     p.end_drawing();
 }
 
-void draw_strip(Game& game) {
+void draw_strip(UiLayer& game) {
     Platform& p = game.platform;
     const int32_t strip_x = screen_width - strip_width;
     p.begin_drawing(screen_target);
@@ -99,7 +100,7 @@ int32_t frames_per_second_of(int32_t frame_time) {
     return frame_time > 0 ? 1000 / frame_time : 1000;
 }
 
-std::string status_line_text(const Game& game) {
+std::string status_line_text(const UiLayer& game) {
     const ObjectType* kind = selected_kind(game);
     if (kind == nullptr) return {};
     if (kind->speed == 0.0f) return "Objekt ist nicht mobil!";
@@ -115,7 +116,7 @@ std::string speed_text(const ObjectType& kind) {
     return "Geschw:" + std::to_string(round_half_even(kind.speed * 100.0f));
 }
 
-std::vector<std::string> activity_lines(const Game& game, int32_t now_ms) {
+std::vector<std::string> activity_lines(const UiLayer& game, int32_t now_ms) {
     const WorldObject* o = game.commands.selected_object;
     if (o == nullptr) return {};
     switch (o->State) {
@@ -133,7 +134,7 @@ std::vector<std::string> activity_lines(const Game& game, int32_t now_ms) {
     }
 }
 
-void draw_status_panel(Game& game) {
+void draw_status_panel(UiLayer& game) {
     Platform& p = game.platform;
     const bool active = p.screen_active();
     if (active) draw_bars_and_status(game);

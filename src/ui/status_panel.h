@@ -6,21 +6,21 @@
 
 namespace kw {
 
-struct Game;
+struct UiLayer;
 struct ObjectType;
 
 struct PanelState {
     int32_t frames_per_second = 0;
 };
 
-void draw_status_panel(Game& game);
+void draw_status_panel(UiLayer& game);
 // Status line text for the selected object (empty when none is shown).
-std::string status_line_text(const Game& game);
+std::string status_line_text(const UiLayer& game);
 // "Geschw:" and the kind's speed in pixels per 10 ms.
 std::string speed_text(const ObjectType& kind);
 // The activity lines of the selected object at clock reading now_ms: none,
 // one ("Tut nichts", "Ist unterwegs") or two while it builds.
-std::vector<std::string> activity_lines(const Game& game, int32_t now_ms);
+std::vector<std::string> activity_lines(const UiLayer& game, int32_t now_ms);
 // The whole frames that fit into one second at this frame time.
 int32_t frames_per_second_of(int32_t frame_time);
 

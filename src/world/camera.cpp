@@ -1,9 +1,9 @@
 #include "world/camera.h"
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/config.h"
+#include "base/numbers.h"
 #include "world/projection.h"
+#include "world/world_layer.h"
 
 namespace kw {
 
@@ -22,7 +22,7 @@ Zone zone_of(int32_t v, int32_t extent) {
 
 }  // namespace
 
-void scroll_camera(Game& game) {
+void scroll_camera(WorldLayer& game) {
     const Platform& p = game.platform;
     const Zone across = zone_of(p.mouse_x(), screen_width);
     const Zone down = zone_of(p.mouse_y(), screen_height);

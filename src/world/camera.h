@@ -3,7 +3,7 @@
 
 namespace kw {
 
-struct Game;
+struct WorldLayer;
 
 struct Camera {
     float camera_x = 0.0f;
@@ -12,6 +12,6 @@ struct Camera {
 
 // Moves the view when the mouse is in an edge zone and the probe point of
 // that direction stays over the map.
-void scroll_camera(Game& game);
+void scroll_camera(WorldLayer& game);
 
 }  // namespace kw

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/config.h"
+#include "world/world_layer.h"
+#include "base/numbers.h"
 
 namespace kw {
 
@@ -59,7 +59,7 @@ size_t next_line(const std::string& bytes, size_t end) {
 
 }  // namespace
 
-int32_t load_map(Game& game, const std::string& path) {
+int32_t load_map(WorldLayer& game, const std::string& path) {
     // Read in one piece and parsed in place. A file longer than the largest
     // map's rows could be is refused by the cell count anyway.
     auto file = game.platform.open_file_read(path, max_map_file_bytes);
@@ -108,7 +108,7 @@ int32_t load_map(Game& game, const std::string& path) {
     return 1;
 }
 
-void derive_blocked_layer(Game& game) {
+void derive_blocked_layer(WorldLayer& game) {
     // Row by row, the order the grid is stored in; each cell is set on its own.
     MapGrid& grid = game.map_grid;
     const auto& kinds = game.tiles.tile_types;
@@ -117,7 +117,7 @@ void derive_blocked_layer(Game& game) {
             grid.set_blocked(x, y, kinds[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))].passable ? 0 : 1);
 }
 
-void build_minimap_image(Game& game) {
+void build_minimap_image(WorldLayer& game) {
     Platform& p = game.platform;
     const MapGrid& grid = game.map_grid;
     const TileSet& tiles = game.tiles;

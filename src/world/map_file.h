@@ -5,7 +5,7 @@
 
 namespace kw {
 
-struct Game;
+struct WorldLayer;
 
 // Largest map the loader accepts, in cells; a bigger one is refused like an
 // unreadable file.
@@ -22,9 +22,9 @@ struct MapExtent {
 };
 
 // 1 when the map was loaded, 0 when not (then nothing has changed).
-int32_t load_map(Game& game, const std::string& path);
-void derive_blocked_layer(Game& game);
-void build_minimap_image(Game& game);
+int32_t load_map(WorldLayer& game, const std::string& path);
+void derive_blocked_layer(WorldLayer& game);
+void build_minimap_image(WorldLayer& game);
 // Value of a cell's text: leading blanks, optional sign, digits; none gives 0.
 int32_t parse_cell(const std::string& line, size_t first, size_t count);
 int32_t parse_cell(const char* text, size_t length);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/numbers.h"
-#include "objects/ordering.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "base/numbers.h"
 #include "world/projection.h"
+#include "world/world_layer.h"
 
 namespace kw {
 
@@ -14,7 +14,7 @@ namespace {
 
 // Draws the cell's image when its box overlaps the screen, and takes the cell
 // as the mouse tile when that image has an opaque pixel under the mouse.
-void draw_cell(Game& game, int32_t x, int32_t y) {
+void draw_cell(WorldLayer& game, int32_t x, int32_t y) {
     Platform& p = game.platform;
     const TileType& k = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(game.map_grid.at(x, y, layer_tile)))];
     const int32_t sx = cell_screen_x(game.tiles, game.camera, static_cast<int64_t>(x) - y);
@@ -69,7 +69,7 @@ struct VisibleCells {
     int64_t y_first = 0, y_last = -1;
 };
 
-VisibleCells visible_cells(const Game& game) {
+VisibleCells visible_cells(const WorldLayer& game) {
     const int64_t w = game.map_grid.width;
     const int64_t h = game.map_grid.height;
     VisibleCells v;
@@ -99,13 +99,13 @@ VisibleCells visible_cells(const Game& game) {
     return v;
 }
 
-// The marker is centred on the target cell's centre, with no visibility test
-// of its own: drawing clips.
-void draw_target_marker(Game& game) {
+}  // namespace
+
+void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
     Platform& p = game.platform;
     const TileSet& t = game.tiles;
-    const int64_t tx = game.commands.target_tile_x;
-    const int64_t ty = game.commands.target_tile_y;
+    const int64_t tx = tile_x;
+    const int64_t ty = tile_y;
     const float w = static_cast<float>(p.sprite_width(marker_sprite));
     const float h = static_cast<float>(p.sprite_height(marker_sprite));
     const float across = static_cast<float>((tx - ty) * t.half_tile_width);
@@ -114,9 +114,7 @@ void draw_target_marker(Game& game) {
                         round_half_even(down + game.camera.camera_y - h / 2.0f));
 }
 
-}  // namespace
-
-void draw_map_tiles(Game& game) {
+void draw_map_tiles(WorldLayer& game) {
     game.platform.clear_screen(colour_black);
     const VisibleCells v = visible_cells(game);
     for (int64_t y = v.y_first; y <= v.y_last; ++y) {
@@ -126,12 +124,6 @@ void draw_map_tiles(Game& game) {
     }
 }
 
-void draw_map(Game& game) {
-    draw_map_tiles(game);
-    draw_target_marker(game);
-    sort_objects(game);
-    // The overlays of this frame are drawn on a fresh copy of the minimap.
-    game.platform.copy_sprite(minimap_image, minimap_view);
-}
+void refresh_minimap_view(WorldLayer& game) { game.platform.copy_sprite(minimap_image, minimap_view); }
 
 }  // namespace kw

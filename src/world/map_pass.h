@@ -4,17 +4,21 @@
 
 namespace kw {
 
-struct Game;
+struct WorldLayer;
 
 struct MapView {
     int32_t mouse_tile_x = 0;
     int32_t mouse_tile_y = 0;
 };
 
-// Clears, draws the visible tiles, picks the tile under the mouse, draws the
-// target marker, orders the objects and refreshes the minimap view.
-void draw_map(Game& game);
-// Its first two steps: clears, draws the visible tiles and picks the mouse tile.
-void draw_map_tiles(Game& game);
+// The map pass's steps; the frame runs them in this order with the objects'
+// ordering pass between the marker and the minimap (see draw_map).
+// Clears, draws the visible tiles and picks the mouse tile.
+void draw_map_tiles(WorldLayer& game);
+// The target marker, centred on the cell's centre, with no visibility test of
+// its own: drawing clips.
+void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y);
+// The overlays of this frame are drawn on a fresh copy of the minimap picture.
+void refresh_minimap_view(WorldLayer& game);
 
 }  // namespace kw

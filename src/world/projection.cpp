@@ -1,7 +1,7 @@
 #include "world/projection.h"
 
-#include "frame/game.h"
-#include "frame/numbers.h"
+#include "base/numbers.h"
+#include "world/world_layer.h"
 
 namespace kw {
 
@@ -33,7 +33,7 @@ int32_t image_screen_y(const TileSet& tiles, const Camera& camera, int64_t s, in
     return round_half_even(top);
 }
 
-TileOrigin tile_origin(const Game& game, int32_t x, int32_t y) {
+TileOrigin tile_origin(const WorldLayer& game, int32_t x, int32_t y) {
     const int64_t down = (static_cast<int64_t>(x) + y) * game.tiles.half_tile_height;
     return {cell_screen_x(game.tiles, game.camera, static_cast<int64_t>(x) - y),
             round_half_even(static_cast<float>(down) + game.camera.camera_y)};

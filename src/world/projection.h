@@ -4,7 +4,7 @@
 
 namespace kw {
 
-struct Game;
+struct WorldLayer;
 struct TileSet;
 struct Camera;
 
@@ -16,7 +16,7 @@ struct TileOrigin {
     int32_t x, y;
 };
 // Top-left corner of cell (x, y)'s box on screen, rounded to whole pixels.
-TileOrigin tile_origin(const Game& game, int32_t x, int32_t y);
+TileOrigin tile_origin(const WorldLayer& game, int32_t x, int32_t y);
 
 // Left edge on screen of every cell on the diagonal d = x - y (its box and any
 // image drawn on it).

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/config.h"
-#include "frame/game.h"
-#include "frame/start_up.h"
+#include "base/config.h"
+#include "base/messages.h"
+#include "platform/fatal_error.h"
+#include "platform/platform.h"
 
 namespace kw {
 
@@ -133,18 +134,16 @@ bool fits_cell(int32_t tile_width, int32_t tile_height, int32_t width, int32_t h
            int64_t{height} <= int64_t{max_picture_heights} * tile_height;
 }
 
-void load_tile_types(Game& game) {
-    Platform& p = game.platform;
-    const SpriteSlot grass = game.tiles.tile_types[0].sprite;
-    for (TileType& t : game.tiles.tile_types) {
+void load_tile_types(Platform& p, TileSet& tiles) {
+    const SpriteSlot grass = tiles.tile_types[0].sprite;
+    for (TileType& t : tiles.tile_types) {
         const std::string path = tiles_folder + t.file_name;
         // The grass picture fixes the cell box; every tile picture must fit it.
         const bool loaded = p.load_sprite(t.sprite, path);
         const int32_t gw = p.sprite_width(grass), gh = p.sprite_height(grass);
         const int32_t w = p.sprite_width(t.sprite), h = p.sprite_height(t.sprite);
         if (!loaded || !grass_size_allowed(gw, gh) || !fits_cell(gw, gh, w, h))
-            fatal_error(game, "Konnte Sprite '" + path + "' nicht laden\rProgramm muss beendet werden !",
-                        MessageIcon::none);
+            fatal_error(p, msg::no_sprite(path), MessageIcon::none);
 
         // "Gras.bmp" -> "Gras.dat": the kind's minimap colour; black without it.
         const std::string companion = tiles_folder + t.file_name.substr(0, t.file_name.size() - 4) + ".dat";
@@ -154,7 +153,7 @@ void load_tile_types(Game& game) {
         t.width = p.sprite_width(t.sprite);
         t.height = p.sprite_height(t.sprite);
     }
-    set_tile_geometry(game.tiles, p.sprite_width(grass), p.sprite_height(grass));
+    set_tile_geometry(tiles, p.sprite_width(grass), p.sprite_height(grass));
 }
 
 }  // namespace kw

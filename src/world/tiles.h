@@ -9,7 +9,7 @@
 
 namespace kw {
 
-struct Game;
+class Platform;
 
 struct TileType {
     int32_t sprite = 0;
@@ -152,7 +152,7 @@ inline int32_t tile_kind_of(int32_t value) { return value >= 0 && value <= 3 ? v
 
 // Loads the tile images and companion colours and derives the geometry.
 // Ends the program with the sprite message when an image cannot be loaded.
-void load_tile_types(Game& game);
+void load_tile_types(Platform& platform, TileSet& tiles);
 // Derives the geometry globals from a grass tile of w x h pixels.
 void set_tile_geometry(TileSet& tiles, int32_t w, int32_t h);
 

@@ -4,9 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/config.h"
+#include "base/colours.h"
+#include "base/config.h"
+#include "base/numbers.h"
 #include "frame/game.h"
-#include "frame/numbers.h"
 
 namespace kw::test {
 

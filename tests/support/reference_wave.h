@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/numbers.h"
+#include "base/numbers.h"
 #include "world/tiles.h"
 
 namespace kw::test {

@@ -61,7 +61,7 @@ TEST(AssetsKinds, SlotsAreHandedOutDenselyKindByKind) {
                                                   {"L\xE4ufer", "Laeufer\\", 8, 120, 0, 0, {}},
                                                   {"Leer", "Leer\\", 0, 0, 0, 0, {}}}));
     test::HeadlessGame h(folder.path().string());
-    load_object_kinds(h.game);
+    load_object_kinds(h.game.platform, h.game.kinds);
 
     const auto& kinds = h.game.kinds.object_kinds;
     ASSERT_EQ(kinds.size(), 4u);
@@ -132,7 +132,7 @@ TEST(AssetsKinds, TimingFilesGiveMillisecondsPerFrame) {
         folder.write("Objekte/Data.dat",
                      kinds_file({{"Held", "Held\\", 9, 80, 0, 0, {}}, {"Zwei", "Zwei\\", 0, 0, 0x123456, 0, {}}}));
         test::HeadlessGame h(folder.path().string());
-        load_object_kinds(h.game);
+        load_object_kinds(h.game.platform, h.game.kinds);
         ASSERT_EQ(h.game.kinds.object_kinds.size(), 2u) << c.what;
         const ObjectType& held = h.game.kinds.object_kinds[0];
         for (int d = 1; d <= 4; ++d) EXPECT_EQ(held.anims[7 + d].time_per_frame, c.expected) << c.what << " D" << d;
@@ -151,7 +151,7 @@ TEST(AssetsKinds, OptionRunsEndWithTheMarker) {
                      {"Fabrik", "C\\", 0, 0, 0, 2, {9, 7, 0, 12}},       // 9 >= N: the last kind
                  }));
     test::HeadlessGame h(folder.path().string());
-    load_object_kinds(h.game);
+    load_object_kinds(h.game.platform, h.game.kinds);
 
     const auto& kinds = h.game.kinds.object_kinds;
     const auto& list = h.game.kinds.build_option_list;
@@ -177,7 +177,7 @@ TEST(AssetsKinds, AFileThatEndsEarlyReadsZerosAndEmptyLines) {
     bytes += "Hal";
     folder.write("Objekte/Data.dat", bytes);
     test::HeadlessGame h(folder.path().string());
-    load_object_kinds(h.game);
+    load_object_kinds(h.game.platform, h.game.kinds);
 
     const auto& kinds = h.game.kinds.object_kinds;
     ASSERT_EQ(kinds.size(), 3u);
@@ -222,7 +222,7 @@ TEST(AssetsKinds, UnreadableOrHostileFilesAreRefused) {
         if (c.present) folder.write("Objekte/Data.dat", c.bytes);
         test::HeadlessGame h(folder.path().string());
         try {
-            load_object_kinds(h.game);
+            load_object_kinds(h.game.platform, h.game.kinds);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const ProgramEnded& end) {
             EXPECT_EQ(end.status, 1) << c.what;

@@ -6,7 +6,7 @@
 
 #include "assets/object_kinds.h"
 #include "assets/sprites.h"
-#include "frame/config.h"
+#include "base/config.h"
 #include "support/bmp_builder.h"
 #include "support/test_game.h"
 
@@ -63,11 +63,12 @@ struct ImageFolder {
 // Counts the frames, opens the screen and loads; answers the exit status, or
 // -1 when the loading went through.
 int load(test::HeadlessGame& h) {
-    load_object_kinds(h.game);
+    load_object_kinds(h.game.platform, h.game.kinds);
     set_tile_geometry(h.game.tiles, 64, 32);  // as the tile pictures would; frames must fit its cells
     h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
     try {
-        load_object_images(h.game);
+        load_object_images(h.game.platform, h.game.kinds, h.game.tiles);
+        create_minimap_sprites(h.game.platform, h.game.minimap);  // start-up's next step
     } catch (const ProgramEnded& end) {
         return end.status;
     }
@@ -160,11 +161,11 @@ TEST(AssetsSprites, FramesFollowTheCountOfTheKindsFile) {
         // A picture added after the count: still three Walk frames, in name order of the first three.
         ImageFolder f;
         test::HeadlessGame h(f.folder.path().string());
-        load_object_kinds(h.game);
+        load_object_kinds(h.game.platform, h.game.kinds);
         set_tile_geometry(h.game.tiles, 64, 32);
         f.folder.write("Objekte/Held/Walk/D1/0.bmp", test::bmp24_solid(20, 3, 0));
         h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
-        load_object_images(h.game);
+        load_object_images(h.game.platform, h.game.kinds, h.game.tiles);
         EXPECT_EQ(h.platform.sprite_width(13), 20);  // 0.bmp
         EXPECT_EQ(h.platform.sprite_width(14), 1);   // 1.bmp
         EXPECT_EQ(h.platform.sprite_width(15), 10);  // 10.bmp; 2.bmp has no slot
@@ -174,11 +175,11 @@ TEST(AssetsSprites, FramesFollowTheCountOfTheKindsFile) {
         // A picture removed after the count: the missing frame fails with the folder's path.
         ImageFolder f;
         test::HeadlessGame h(f.folder.path().string());
-        load_object_kinds(h.game);
+        load_object_kinds(h.game.platform, h.game.kinds);
         set_tile_geometry(h.game.tiles, 64, 32);
         std::filesystem::remove(f.folder.path() / "Objekte/Held/Walk/D1/2.bmp");
         h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
-        EXPECT_THROW(load_object_images(h.game), ProgramEnded);
+        EXPECT_THROW(load_object_images(h.game.platform, h.game.kinds, h.game.tiles), ProgramEnded);
         ASSERT_EQ(h.backend.messages.size(), 1u);
         EXPECT_EQ(h.backend.messages[0].text,
                   "Konnte Sprite 'Objekte\\Held\\Walk\\D1\\' nicht laden\rProgramm muss beendet werden !");

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/config.h"
+#include "base/colours.h"
+#include "base/config.h"
 #include "objects/object_drawing.h"
 #include "objects/object_list.h"
 #include "support/test_game.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "objects/object_list.h"
 #include "support/test_game.h"
 

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
 #include "platform/files.h"

@@ -10,11 +10,11 @@
 #include <random>
 #include <set>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
-#include "world/projection.h"
 #include "support/test_game.h"
+#include "world/projection.h"
 
 // The address sanitizer keeps freed memory in quarantine, so resident memory
 // says nothing about leaks there (it checks those itself).

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/game.h"
 #include "support/test_game.h"
 #include "ui/build_menu.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "frame/game.h"
 #include "support/test_game.h"
 #include "ui/mouse_commands.h"

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/config.h"
+#include "base/colours.h"
+#include "base/config.h"
 #include "frame/game.h"
 #include "support/test_game.h"
 #include "ui/status_panel.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "support/test_game.h"
 #include "world/map_file.h"
 #include "world/tiles.h"

@@ -3,7 +3,8 @@
 #include <limits>
 #include <random>
 
-#include "frame/config.h"
+#include "base/config.h"
+#include "frame/frame_loop.h"
 #include "frame/game.h"
 #include "support/reference_map_pass.h"
 #include "support/test_game.h"

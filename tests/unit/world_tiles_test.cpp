@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "support/bmp_builder.h"
 #include "support/test_game.h"
 #include "world/tiles.h"
@@ -97,7 +97,7 @@ TEST(WorldTiles, LoadsPicturesColoursAndGeometry) {
 
     test::HeadlessGame h(f.folder.path().string());
     h.game.tiles = make_tile_set();
-    load_tile_types(h.game);
+    load_tile_types(h.game.platform, h.game.tiles);
     EXPECT_TRUE(h.backend.messages.empty());
 
     const auto& k = h.game.tiles.tile_types;
@@ -123,7 +123,7 @@ TEST(WorldTiles, AMissingTilePictureEndsTheProgram) {
     test::HeadlessGame h(f.folder.path().string());
     h.platform.open_screen(screen_width, screen_height, screen_depth, program_title);
     h.game.tiles = make_tile_set();
-    EXPECT_THROW(load_tile_types(h.game), ProgramEnded);
+    EXPECT_THROW(load_tile_types(h.game.platform, h.game.tiles), ProgramEnded);
     ASSERT_EQ(h.backend.messages.size(), 1u);
     EXPECT_EQ(h.backend.messages[0].title, "Fehler");
     EXPECT_EQ(h.backend.messages[0].text, "Konnte Sprite 'Tiles\\Baum.bmp' nicht laden\rProgramm muss beendet werden !");

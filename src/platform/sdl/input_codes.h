@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/numbers.h"
+#include "base/numbers.h"
 
 namespace kw::sdl {
 

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/numbers.h"
+#include "base/keys.h"
+#include "base/numbers.h"
 #include "platform/sdl/input_codes.h"
 #include "platform/safe_write.h"
 #include "platform/sdl/message_text.h"
@@ -281,7 +282,7 @@ KeyboardSnapshot SdlBackend::poll_keyboard() {
         }
     }
     // Closing the window asks the program to end the way Escape does.
-    if (quit_requested_) k.down[1] = true;
+    if (quit_requested_) k.down[static_cast<size_t>(key_escape)] = true;
     return k;
 }
 

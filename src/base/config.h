@@ -34,16 +34,4 @@ inline constexpr int32_t marker_sprite = 11;
 inline constexpr int32_t small_font = 0;   // Courier New 8 pt, must load
 inline constexpr int32_t panel_font = 1;   // Courier New 9 pt, not checked
 
-// Colours, 0x00BBGGRR.
-inline constexpr int32_t colour_key = 0xFF00FF;
-inline constexpr int32_t colour_black = 0x000000;
-inline constexpr int32_t colour_grey = 0x808080;
-inline constexpr int32_t colour_white = 0xFFFFFF;
-inline constexpr int32_t colour_red = 0x0000FF;
-inline constexpr int32_t colour_green = 0x00FF00;
-
-// Keyboard scan codes.
-inline constexpr int32_t key_escape = 1;
-inline constexpr int32_t key_enter = 28;
-
 }  // namespace kw

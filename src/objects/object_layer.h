@@ -1,0 +1,22 @@
+// The object layer's state on top of the world's: the kinds, the object list,
+// the path search and the command state the orders act on.
+#pragma once
+
+#include "assets/object_kinds.h"
+#include "objects/object_list.h"
+#include "objects/orders.h"
+#include "path/wave.h"
+#include "world/world_layer.h"
+
+namespace kw {
+
+struct ObjectLayer : WorldLayer {
+    explicit ObjectLayer(Platform& p) : WorldLayer(p) {}
+
+    KindList kinds;
+    ObjectList objects;
+    PathSearch path;
+    CommandState commands;
+};
+
+}  // namespace kw
