@@ -12,35 +12,13 @@
 // neighbours the same mark.
 #include "path/wave.h"
 
+#include <span>
+
 #include "base/numbers.h"
+#include "path/path_caches.h"
 #include "world/tiles.h"
 
 namespace kw {
-
-// Everything the search keeps between calls.
-struct PathCaches {
-    // Scratch of the breadth-first spread, reused from wave to wave: the
-    // reached map cells (cell numbers) in the order they were marked, the
-    // first frontier_size entries of a list sized to the map.
-    std::vector<int32_t> frontier;
-    size_t frontier_size = 0;
-    // Map cells whose `blocked` changed since the last reset of the layer;
-    // the next wave resets them along with `frontier`.
-    std::vector<int32_t> changed;
-    // False until the layer and the mask were reset for the watched grid.
-    bool layer_tracked = false;
-    // One byte per grid cell plus a row below the map, indexed like the
-    // grid: nonzero where the wave may not enter (row 0, column 0, the row
-    // below, blocked cells and, during a wave, cells already reached). The
-    // extra row and column 0 on either side of every row stand for the map's
-    // edges, so the neighbour tests need no bounds checks.
-    std::vector<uint8_t> closed;
-
-    void forget() {
-        layer_tracked = false;
-        changed.clear();
-    }
-};
 
 // The search's view of its own private parts, for the functions below.
 struct PathAccess {
@@ -77,19 +55,40 @@ void PathSearch::grid_replaced(MapGrid&) {
 
 void PathSearch::blocked_changing(MapGrid& grid, int32_t cell, int32_t old_value, int32_t new_value) {
     PathCaches& c = *caches_;
-    if (!c.layer_tracked || (old_value == 0) == (new_value == 0)) return;
+    if ((old_value == 0) == (new_value == 0)) return;
     const int32_t x = cell % grid.stride(), y = cell / grid.stride();
     if (!grid.in_map(x, y)) return;
+    if (c.wave_deferred) {
+        // The wave left for later is spread with the walls it saw.
+        bool known = false;
+        for (const auto& [n, value] : c.blocked_then) known = known || n == cell;
+        if (!known) c.blocked_then.emplace_back(cell, old_value);
+        if (c.blocked_then.size() > 1024) marks_wanted(grid);
+    }
+    journeys_blocked_changing(grid, c, cell, new_value != 0);
+    if (!c.layer_tracked) return;
     // Flipping one cell back and forth must not grow the list without bound:
     // past one entry per cell a full reset is cheaper anyway.
     if (c.changed.size() >= static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height)) {
-        c.forget();
+        c.layer_tracked = false;
+        c.changed.clear();
         return;
     }
     c.changed.push_back(cell);
 }
 
-void PathSearch::marks_wanted(MapGrid&) {}
+void PathSearch::marks_written(MapGrid& grid, int32_t cell) {
+    // A mark written from outside goes at the next reset like a changed cell.
+    PathCaches& c = *caches_;
+    const int32_t x = cell % grid.stride(), y = cell / grid.stride();
+    if (!c.layer_tracked || !grid.in_map(x, y)) return;
+    if (c.changed.size() >= static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height)) {
+        c.layer_tracked = false;
+        c.changed.clear();
+        return;
+    }
+    c.changed.push_back(cell);
+}
 
 namespace {
 
@@ -224,7 +223,6 @@ int32_t spread(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t sour
                int32_t stop_y) {
     PathCaches& c = search.caches();
     reset_layer(grid, c);
-    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
     // A source off the grid is treated as a blocked one.
     if (!grid.in_grid(source_x, source_y)) return 0;
     const int32_t source = grid.cell_number(source_x, source_y);
@@ -240,20 +238,40 @@ int32_t spread(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t sour
     return 1;
 }
 
-}  // namespace
-
-int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t source_y, int32_t stop_x,
-                    int32_t stop_y) {
-    attach(grid, search);
-    return spread(grid, search, source_x, source_y, stop_x, stop_y);
+// Spreads the wave that was left for later, with the walls it saw: cells
+// whose `blocked` changed since take their value of then for this wave, and
+// the next reset puts them right.
+void settle(MapGrid& grid, PathCaches& c) {
+    if (!c.wave_deferred) return;
+    c.wave_deferred = false;
+    grid.defer_marks(false);
+    reset_layer(grid, c);
+    int32_t* const marks = grid.wave_marks().data();
+    for (const auto& [n, value] : c.blocked_then) {
+        marks[n] = value == 0 ? 0 : -1;
+        c.closed[static_cast<size_t>(n)] = value != 0 ? 1 : 0;
+        c.changed.push_back(n);
+    }
+    c.blocked_then.clear();
+    // Only waves between map tiles are left for later.
+    const int32_t source = grid.cell_number(c.deferred_source_x, c.deferred_source_y);
+    if (c.closed[static_cast<size_t>(source)] != 0) return;  // a blocked target: the layer stays reset
+    marks[source] = c.deferred_top;
+    c.frontier[0] = source;
+    c.closed[static_cast<size_t>(source)] = 1;
+    c.frontier_size =
+        spread_levels(grid, c, c.deferred_top, grid.cell_number(c.deferred_stop_x, c.deferred_stop_y));
 }
 
-int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
-                       int32_t to_y) {
-    search.next_step_x = from_x;
-    search.next_step_y = from_y;
-    if (from_x == to_x && from_y == to_y) return path_arrived;
-    attach(grid, search);
+// A wave spread now makes one left for later moot.
+void drop_deferred(MapGrid& grid, PathCaches& c) {
+    c.wave_deferred = false;
+    c.blocked_then.clear();
+    grid.defer_marks(false);
+}
+
+// The literal step: a wave from the target, then the unit's highest neighbour.
+int32_t wave_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x, int32_t to_y) {
     if (spread(grid, search, to_x, to_y, from_x, from_y) != 1) return path_unreachable;
     if (!grid.in_grid(from_x, from_y)) return path_unreachable;
 
@@ -275,6 +293,48 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     if (best_mark <= v) return path_unreachable;
     search.next_step_x = from_x + dx[best];
     search.next_step_y = from_y + dy[best];
+    return path_step;
+}
+
+}  // namespace
+
+void PathSearch::marks_wanted(MapGrid& grid) { settle(grid, *caches_); }
+
+int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t source_y, int32_t stop_x,
+                    int32_t stop_y) {
+    attach(grid, search);
+    drop_deferred(grid, search.caches());
+    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
+    return spread(grid, search, source_x, source_y, stop_x, stop_y);
+}
+
+int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
+                       int32_t to_y) {
+    search.next_step_x = from_x;
+    search.next_step_y = from_y;
+    if (from_x == to_x && from_y == to_y) return path_arrived;
+    attach(grid, search);
+    if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
+    PathCaches& c = search.caches();
+    // Tiles off the map and a reach below one take the wave itself.
+    if (!grid.in_map(from_x, from_y) || !grid.in_map(to_x, to_y) || search.wave_top < 1) {
+        drop_deferred(grid, c);
+        return wave_step(grid, search, from_x, from_y, to_x, to_y);
+    }
+    int32_t step_x = from_x, step_y = from_y;
+    const int32_t r = journey_step(grid, c, search.wave_top, from_x, from_y, to_x, to_y, step_x, step_y);
+    // The layer is filled in with this wave when someone reads it.
+    c.wave_deferred = true;
+    c.deferred_source_x = to_x;
+    c.deferred_source_y = to_y;
+    c.deferred_stop_x = from_x;
+    c.deferred_stop_y = from_y;
+    c.deferred_top = search.wave_top;
+    c.blocked_then.clear();
+    grid.defer_marks(true);
+    if (r != path_step) return path_unreachable;
+    search.next_step_x = step_x;
+    search.next_step_y = step_y;
     return path_step;
 }
 

@@ -28,6 +28,7 @@ public:
 
     void blocked_changing(MapGrid& grid, int32_t cell, int32_t old_value, int32_t new_value) override;
     void marks_wanted(MapGrid& grid) override;
+    void marks_written(MapGrid& grid, int32_t cell) override;
     void grid_replaced(MapGrid& grid) override;
 
     PathCaches& caches() { return *caches_; }

@@ -34,6 +34,8 @@ public:
     // Before the path_mark layer is read or written from outside the search
     // while the grid's marks_deferred() flag is set.
     virtual void marks_wanted(MapGrid& grid) = 0;
+    // After a path_mark value was written from outside the search.
+    virtual void marks_written(MapGrid& grid, int32_t cell) = 0;
     // The grid was reset, replaced or destroyed, or another watcher took
     // over: nothing learnt about it holds, and the grid no longer calls.
     virtual void grid_replaced(MapGrid& grid) = 0;
@@ -82,6 +84,7 @@ public:
     void set_path_mark(int32_t x, int32_t y, int32_t value) {
         if (marks_deferred_) settle_marks();
         path_mark_[index(x, y)] = value;
+        if (watcher_ != nullptr) watcher_->marks_written(*this, cell_number(x, y));
     }
     int32_t at(int32_t x, int32_t y, int32_t layer) const {
         return layer == layer_tile ? tile(x, y) : layer == layer_path_mark ? path_mark(x, y) : blocked(x, y);

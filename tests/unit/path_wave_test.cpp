@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "path/wave.h"
+#include "support/path_maps.h"
 #include "support/reference_wave.h"
 #include "world/tiles.h"
 
@@ -226,24 +227,9 @@ void block(Pair& p, int32_t x, int32_t y, int32_t value) {
     p.slow.set_blocked(x, y, value);
 }
 
-// A map of the given size: random obstacles, sometimes a wall across with
-// or without a gap, sometimes a serpentine corridor.
+// A map of the given size with random walls.
 void generate(Pair& p, std::mt19937& rng, int32_t w, int32_t h) {
-    p.fast.reset(w, h);
-    std::uniform_int_distribution<int32_t> percent(0, 99);
-    const int32_t density = std::uniform_int_distribution<int32_t>(0, 60)(rng);
-    const int32_t shape = percent(rng);
-    for (int32_t y = 1; y <= h; ++y)
-        for (int32_t x = 1; x <= w; ++x) {
-            int32_t b = percent(rng) < density ? 1 : 0;
-            if (shape < 20 && w >= 3 && x == w / 2) b = 1;                      // wall
-            if (shape < 10 && w >= 3 && x == w / 2 && y == h / 2 + 1) b = 0;   // with a gap
-            if (shape >= 80 && h >= 3) {                                      // serpentine
-                b = 0;
-                if (y % 2 == 0) b = (y % 4 == 0) ? (x != 1) : (x != w);
-            }
-            p.fast.set_blocked(x, y, b);
-        }
+    test::random_walls(p.fast, rng, w, h);
     // Some stale marks before the first wave, which a full reset must clear.
     std::uniform_int_distribution<int32_t> column(0, w), row(0, h);
     for (int32_t n = 0; n < 3; ++n) p.fast.set_path_mark(column(rng), row(rng), 77);

@@ -1,0 +1,115 @@
+// What the path search keeps between calls: the scratch of the literal wave,
+// the last wave left to be spread when someone reads the layer, distance
+// fields from shared targets and routes of single journeys. Private to the
+// path search.
+//
+// The answers rest on three facts about the wave: the marks it leaves are
+// `wave_top` minus the walking distance from the target; a unit's step
+// depends only on the distances of its own tile and its four neighbours; and
+// blocking a cell never shortens a distance. So one breadth-first search from
+// a target answers every step towards it until a cell it reached becomes
+// blocked, and a route found once stays the answer, step after step, until
+// one of its remaining cells becomes blocked. A cell that becomes walkable
+// can shorten any distance and drops everything.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kw {
+
+class MapGrid;
+
+// Distances from one target over its whole region, two bytes a cell.
+struct DistanceField {
+    static constexpr uint16_t unreached = 0xFFFF;
+    int32_t target = -1;
+    std::vector<uint16_t> distance;  // by cell number
+    // Some cells lie beyond the largest distance kept (what two bytes hold):
+    // `unreached` then also stands for "farther".
+    bool clipped = false;
+    uint64_t last_use = 0;
+};
+
+// The cells a journey walks, from its first tile to the target.
+struct Route {
+    std::vector<int32_t> cells;
+    int32_t target = -1;
+    uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open
+    uint64_t last_use = 0;
+    bool live = false;
+};
+
+struct RouteRef {
+    uint32_t route = 0;
+    uint32_t position = 0;  // index of the tile the unit stands on
+};
+
+struct PathCaches {
+    // --- the literal wave's scratch
+    // The reached map cells (cell numbers) in the order they were marked,
+    // the first frontier_size entries of a list sized to the map.
+    std::vector<int32_t> frontier;
+    size_t frontier_size = 0;
+    // Map cells whose `blocked` or mark changed since the last reset of the
+    // layer; the next wave resets them along with `frontier`.
+    std::vector<int32_t> changed;
+    // False until the layer and the mask were reset for the watched grid.
+    bool layer_tracked = false;
+    // One byte per grid cell plus a row below the map, indexed like the
+    // grid: nonzero where the wave may not enter (row 0, column 0, the row
+    // below, blocked cells and, during a wave, cells already reached). The
+    // extra row and column 0 on either side of every row stand for the map's
+    // edges, so the neighbour tests need no bounds checks.
+    std::vector<uint8_t> closed;
+
+    // --- the last wave, not yet spread into the layer
+    bool wave_deferred = false;
+    int32_t deferred_source_x = 0, deferred_source_y = 0, deferred_stop_x = 0, deferred_stop_y = 0;
+    int32_t deferred_top = 0;
+    // Cells whose `blocked` changed since that wave, with their value then.
+    std::vector<std::pair<int32_t, int32_t>> blocked_then;
+
+    // --- distances and routes
+    // Like `closed` without the wave: 1 on blocked cells and the edges.
+    std::vector<uint8_t> walls;
+    bool walls_valid = false;
+    // Breadth-first scratch: the reached cells in order and their
+    // distances, put back to -1 after each search.
+    std::vector<int32_t> queue;
+    std::vector<int32_t> distance;
+
+    std::vector<DistanceField> fields;
+    size_t field_bytes = 0;
+    std::vector<Route> routes;
+    std::vector<uint32_t> free_routes;
+    size_t route_bytes = 0;
+    std::unordered_map<uint64_t, RouteRef> journeys;  // (tile, target) -> route
+    // Targets routes were found for: a second journey there gets a field.
+    std::unordered_map<int32_t, uint32_t> demand;
+    // Room for the distance fields (on a 2048 x 2048 map one takes 8 MB) and
+    // for the routes, counted as four bytes a cell and a fixed cost each.
+    size_t field_budget = size_t{128} << 20;
+    size_t route_budget = size_t{64} << 20;
+    // The largest distance a field keeps.
+    int32_t field_limit = DistanceField::unreached - 1;
+    uint64_t wall_epoch = 1;  // goes up whenever a cell becomes blocked
+    uint64_t clock = 0;       // counts answers, for the least recently used
+    int32_t known_top = -1;   // the wave_top the routes were found under
+
+    // Drops everything learnt about the grid.
+    void forget();
+    // Drops the distances and routes only.
+    void forget_journeys();
+};
+
+// The fast answer of next_path_step for a unit on a walkable map tile and a
+// target on a map tile: 0, or 1 with the step in (step_x, step_y).
+int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from_x, int32_t from_y, int32_t to_x,
+                     int32_t to_y, int32_t& step_x, int32_t& step_y);
+// Keeps the walls, fields and routes right when a cell's walkability changes.
+void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool now_blocked);
+
+}  // namespace kw

@@ -1,0 +1,162 @@
+// Whole journeys on one path search against the literal wave: many units
+// walking, sharing targets, changing them on the way, with cells blocked
+// and opened meanwhile on and off their routes, and the path_mark layer
+// compared wherever the test reads it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "path/path_caches.h"
+#include "path/wave.h"
+#include "support/path_maps.h"
+#include "support/reference_wave.h"
+#include "world/tiles.h"
+
+namespace kw {
+namespace {
+
+struct Walker {
+    int32_t x, y, tx, ty;
+};
+
+struct World {
+    MapGrid fast, slow;
+    PathSearch search;
+    test::ReferenceSearch reference;
+    std::mt19937 rng;
+    explicit World(uint32_t seed) : rng(seed) {}
+
+    int32_t pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+    bool chance(int32_t percent) { return pick(0, 99) < percent; }
+    void set_blocked(int32_t x, int32_t y, int32_t v) {
+        fast.set_blocked(x, y, v);
+        slow.set_blocked(x, y, v);
+    }
+    // The same question to both searches; the answers must agree.
+    int32_t ask(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
+        const int32_t a = next_path_step(fast, search, fx, fy, tx, ty);
+        const int32_t b = test::reference_next_path_step(slow, reference, fx, fy, tx, ty);
+        EXPECT_EQ(a, b) << "from " << fx << "," << fy << " to " << tx << "," << ty;
+        EXPECT_EQ(search.next_step_x, reference.next_step_x) << "from " << fx << "," << fy << " to " << tx << "," << ty;
+        EXPECT_EQ(search.next_step_y, reference.next_step_y) << "from " << fx << "," << fy << " to " << tx << "," << ty;
+        return a;
+    }
+};
+
+TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
+    int64_t steps = 0, calls = 0, layer_reads = 0;
+    for (uint32_t map = 0; map < 120; ++map) {
+        World w(7100 + map);
+        // Mostly rooms of a few hundred cells; now and then a line or one tile.
+        int32_t width = w.pick(4, 36), height = w.pick(3, 28);
+        if (map % 17 == 0) width = 1;
+        if (map % 23 == 0) height = 1;
+        if (map % 41 == 0) width = height = 1;
+        test::random_walls(w.fast, w.rng, width, height);
+        w.slow = w.fast;
+        if (map % 5 == 4) {  // a short reach, so that units stand beyond it
+            w.search.wave_top = w.pick(1, 10);
+            w.reference.wave_top = w.search.wave_top;
+        }
+        if (map % 3 == 2) {  // room for about one field and a few short routes
+            PathCaches& c = w.search.caches();
+            c.field_budget = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 2) * 2;
+            c.route_budget = 600;
+        }
+        if (map % 7 == 6) w.search.caches().field_limit = w.pick(1, 6);  // fields that end short
+        const auto any_cell = [&] { return std::pair{w.pick(1, width), w.pick(1, height)}; };
+        // A few shared targets, so that many units head for the same tile.
+        std::vector<std::pair<int32_t, int32_t>> pool;
+        for (int32_t i = w.pick(1, 3); i > 0; --i) pool.push_back(any_cell());
+        const auto new_target = [&](Walker& u) {
+            auto [x, y] = w.chance(70) ? pool[static_cast<size_t>(w.pick(0, static_cast<int32_t>(pool.size()) - 1))]
+                                       : any_cell();
+            u.tx = x;
+            u.ty = y;
+        };
+        std::vector<Walker> walkers(static_cast<size_t>(w.pick(1, 8)));
+        for (Walker& u : walkers) {
+            std::tie(u.x, u.y) = any_cell();
+            new_target(u);
+        }
+
+        for (int32_t tick = 0; tick < 90; ++tick) {
+            for (Walker& u : walkers) {
+                if ((u.x == u.tx && u.y == u.ty) || w.chance(4)) new_target(u);  // arrived, or a new order
+                if (u.x == u.tx && u.y == u.ty) continue;
+                const int32_t r = w.ask(u.x, u.y, u.tx, u.ty);
+                ++calls;
+                if (::testing::Test::HasFailure()) FAIL() << "map " << map << " tick " << tick;
+                if (r == path_step) {
+                    ++steps;
+                    u.x = w.search.next_step_x;
+                    u.y = w.search.next_step_y;
+                } else {
+                    u.tx = u.x;  // the unit gives up, as the route rule has it
+                    u.ty = u.y;
+                }
+                // A building finished on the tile the unit walks onto, a
+                // cell between it and its target (often on its route), a
+                // cell anywhere; now and then one opened again.
+                if (w.chance(3)) w.set_blocked(u.x, u.y, 1);
+                if (w.chance(5))
+                    w.set_blocked(w.pick(std::min(u.x, u.tx), std::max(u.x, u.tx)),
+                                  w.pick(std::min(u.y, u.ty), std::max(u.y, u.ty)), 1);
+                if (w.chance(4)) {
+                    auto [x, y] = any_cell();
+                    w.set_blocked(x, y, w.chance(30) ? 0 : 1);
+                }
+                if (w.chance(15)) {
+                    ++layer_reads;
+                    ASSERT_TRUE(same_cells(w.fast, w.slow)) << "map " << map << " tick " << tick;
+                }
+            }
+            // The runner's `path` between steps: any grid cells, row 0 and
+            // column 0 included, and the layer it prints.
+            if (w.chance(6)) {
+                w.ask(w.pick(0, width), w.pick(0, height), w.pick(0, width), w.pick(0, height));
+                ++calls;
+                ++layer_reads;
+                ASSERT_TRUE(same_cells(w.fast, w.slow)) << "map " << map << " tick " << tick << " (path)";
+            }
+        }
+        ++layer_reads;
+        ASSERT_TRUE(same_cells(w.fast, w.slow)) << "map " << map << " at the end";
+    }
+    // Journeys that really walk, not only refusals.
+    EXPECT_GT(steps, calls / 5);
+    EXPECT_GT(layer_reads, calls / 10);
+}
+
+// A building finished on a tile of the route ahead: the units sent there
+// together walk round it, each step the wave's own, and none enters it.
+TEST(PathJourneys, ABuildingOnTheRouteAheadSendsTheUnitsRoundIt) {
+    World w(1);
+    w.fast.reset(9, 3);
+    w.slow.reset(9, 3);
+    Walker units[2] = {{1, 2, 9, 2}, {2, 2, 9, 2}};
+    int32_t steps[2] = {0, 0};
+    for (int32_t tick = 0; tick < 20; ++tick) {
+        if (tick == 2) w.set_blocked(6, 2, 1);
+        for (int32_t i = 0; i < 2; ++i) {
+            Walker& u = units[i];
+            if (u.x == u.tx && u.y == u.ty) continue;
+            ASSERT_EQ(w.ask(u.x, u.y, u.tx, u.ty), path_step) << "unit " << i << " tick " << tick;
+            u.x = w.search.next_step_x;
+            u.y = w.search.next_step_y;
+            ++steps[i];
+            EXPECT_FALSE(u.x == 6 && u.y == 2) << "unit " << i << " walked into the building";
+        }
+        ASSERT_TRUE(same_cells(w.fast, w.slow)) << "tick " << tick;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(units[i].x, 9);
+        EXPECT_EQ(units[i].y, 2);
+    }
+    EXPECT_EQ(steps[0], 10);  // 8 along the row and 2 round the building
+    EXPECT_EQ(steps[1], 9);
+}
+
+}  // namespace
+}  // namespace kw
