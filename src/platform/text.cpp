@@ -21,7 +21,16 @@ namespace kw {
 namespace {
 
 constexpr int32_t unknown_dpi = 96;
-constexpr int32_t default_font_pixels = 16;
+// The default font, by preference: a narrow face keeps the panel's lines
+// within their room ("Frames/Sekunde: 1000" in the 150 pixels before the
+// right edge, a kind's name in the 90-pixel strip) at a readable height.
+struct DefaultFace {
+    const char* face;
+    int32_t pixels;
+};
+constexpr DefaultFace default_faces[] = {
+    {"Liberation Sans Narrow", 16}, {"DejaVu Sans Condensed", 13}, {"Liberation Sans", 13}};
+constexpr int32_t fallback_font_pixels = 13;  // any sans face, when none of those is there
 constexpr int32_t largest_font_pixels = 512;
 // Longest text drawn at once; a panel line is far shorter, and the cap keeps
 // the rendered strip bounded whatever a data file names.
@@ -150,9 +159,12 @@ Platform::Font* Platform::current_font() {
     if (!default_font_tried_) {
         default_font_tried_ = true;
         if (start_text()) {
-            auto file = find_face("Liberation Sans", true);
-            if (!file) file = find_face("sans", false);
-            if (file) default_font_ = open_face(*file, default_font_pixels);
+            for (const DefaultFace& d : default_faces) {
+                if (auto file = find_face(d.face, true)) default_font_ = open_face(*file, d.pixels);
+                if (default_font_) break;
+            }
+            if (!default_font_)
+                if (auto file = find_face("sans", false)) default_font_ = open_face(*file, fallback_font_pixels);
         }
     }
     return default_font_.get();

@@ -1,9 +1,7 @@
-// The SDL backend's translations that need no display: scan codes, mouse
-// pixels, and message texts.
+// The SDL backend's translations that need no display: scan codes and
+// message texts.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <set>
 
 #include "platform/sdl/input_codes.h"
@@ -11,7 +9,6 @@
 
 namespace {
 
-using kw::sdl::back_buffer_pixel;
 using kw::sdl::message_log_line;
 using kw::sdl::message_to_utf8;
 using kw::sdl::set1_code;
@@ -19,7 +16,7 @@ using kw::sdl::set1_code;
 TEST(SdlInput, ScanCodesOfTheKeysTheEngineReads) {
     struct Case { int usb; int set1; const char* key; };
     const Case cases[] = {
-        {41, 1, "Escape"}, {40, 28, "Return"}, {88, 28, "keypad Enter"}, {4, 30, "A"},  {29, 44, "Z"},
+        {41, 1, "Escape"}, {40, 28, "Return"}, {88, 0x9C, "keypad Enter"}, {4, 30, "A"},  {29, 44, "Z"},
         {20, 16, "Q"},     {30, 2, "1"},       {39, 11, "0"},            {44, 57, "Space"}, {58, 59, "F1"},
         {69, 88, "F12"},   {82, 0xC8, "Up"},   {225, 42, "left Shift"},  {98, 82, "keypad 0"},
     };
@@ -27,24 +24,13 @@ TEST(SdlInput, ScanCodesOfTheKeysTheEngineReads) {
     for (int outside : {-1, 0, 232, 100000}) EXPECT_EQ(set1_code(outside), 0) << outside;
 }
 
-TEST(SdlInput, NoTwoKeysShareACodeExceptTheEnterAndHashPairs) {
+TEST(SdlInput, NoTwoKeysShareACodeExceptTheHashPair) {
     std::set<int> seen;
     for (int usb = 0; usb < 232; ++usb) {
         const int code = set1_code(usb);
-        if (code == 0 || usb == 88 || usb == 50) continue;  // keypad Enter = Enter, non-US # = backslash
+        if (code == 0 || usb == 50) continue;  // non-US # = backslash
         EXPECT_TRUE(seen.insert(code).second) << "usage " << usb << " repeats code " << code;
     }
-}
-
-TEST(SdlInput, MousePixelsStayOnTheBackBuffer) {
-    struct Case { float logical; int size; int pixel; };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {
-        {640.47f, 1280, 640}, {0.0f, 1280, 0},        {0.99f, 1280, 0},    {-0.2f, 1280, 0},
-        {-300.0f, 1280, 0},   {1279.9f, 1280, 1279},  {1280.0f, 1280, 1279}, {5e9f, 1280, 1279},
-        {nan, 1280, 0},       {10.0f, 0, 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(back_buffer_pixel(c.logical, c.size), c.pixel) << c.logical;
 }
 
 TEST(SdlMessageText, Windows1252BecomesUtf8WithLineBreaks) {

@@ -1,20 +1,17 @@
-// How SDL's input samples become the engine's: scan codes and mouse pixels.
+// How SDL's key numbers become the engine's scan codes.
 //
 // Kept free of SDL headers so the tables can be checked without a display:
 // SDL numbers its scancodes by the USB HID keyboard usage page, which is what
 // the table below is indexed by.
 #pragma once
 #include <array>
-#include <cmath>
 #include <cstdint>
-
-#include "base/numbers.h"
 
 namespace kw::sdl {
 
 // USB HID usage -> PC set-1 scan code as the engine reads keys (1 Escape,
 // 28 Enter). Keys that set 1 reaches through an E0 prefix get 0x80 + code,
-// except keypad Enter, which the engine treats as Enter. 0: not mapped.
+// so keypad Enter (E0 1C) is 0x9C, not the main Enter. 0: not mapped.
 inline constexpr std::array<uint8_t, 232> usb_to_set1 = [] {
     std::array<uint8_t, 232> t{};
     const uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,   // A..M
@@ -60,7 +57,7 @@ inline constexpr std::array<uint8_t, 232> usb_to_set1 = [] {
     t[85] = 55;   // keypad *
     t[86] = 74;   // keypad -
     t[87] = 78;   // keypad +
-    t[88] = 28;   // keypad Enter
+    t[88] = 0x9C; // keypad Enter
     const uint8_t keypad_digits[10] = {79, 80, 81, 75, 76, 77, 71, 72, 73, 82};  // 1..9, 0
     for (int i = 0; i < 10; ++i) t[89 + i] = keypad_digits[i];
     t[99] = 83;   // keypad .
@@ -80,16 +77,6 @@ inline constexpr std::array<uint8_t, 232> usb_to_set1 = [] {
 inline int32_t set1_code(int32_t usb_usage) {
     if (usb_usage < 0 || usb_usage >= static_cast<int32_t>(usb_to_set1.size())) return 0;
     return usb_to_set1[static_cast<size_t>(usb_usage)];
-}
-
-// A logical (back-buffer) coordinate as SDL maps it from the window, possibly
-// outside the picture over the letterbox bars: the pixel it falls on, kept
-// inside 0 .. size - 1.
-inline int32_t back_buffer_pixel(float logical, int32_t size) {
-    if (size <= 0) return 0;
-    if (!(logical >= 0.0f)) return 0;  // also NaN
-    int32_t v = round_half_even(std::floor(static_cast<double>(logical)));
-    return v > size - 1 ? size - 1 : v;
 }
 
 }  // namespace kw::sdl

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,7 +15,9 @@
 #include "base/numbers.h"
 #include "platform/sdl/input_codes.h"
 #include "platform/safe_write.h"
+#include "platform/sdl/input_latch.h"
 #include "platform/sdl/message_text.h"
+#include "platform/sdl/presenter.h"
 
 namespace kw {
 
@@ -72,7 +75,7 @@ public:
                      const std::string& title) override;
     bool open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height,
                               bool stretch) override;
-    void close_screen() override { close_presentation(); close_window(); }
+    void close_screen() override { presenter_.close(); close_window(); }
     void present(const Surface& back_buffer) override;
     bool screen_active() override;
     MouseSnapshot poll_mouse(int32_t screen_w, int32_t screen_h) override;
@@ -86,7 +89,6 @@ public:
 private:
     bool make_window(int x, int y, int w, int h, Uint32 flags, const std::string& title);
     bool make_presentation(int32_t width, int32_t height);
-    void close_presentation();
     void close_window();
     void release();
     void pump_events();
@@ -96,9 +98,10 @@ private:
     bool quit_requested_ = false;
     bool pointer_held_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int32_t texture_w_ = 0, texture_h_ = 0;
+    sdl::Presenter presenter_;
+    // Keys by scan code, buttons 0 left and 1 right.
+    sdl::InputLatch<256> keys_;
+    sdl::InputLatch<2> buttons_;
 };
 
 bool SdlBackend::init_screen_system() {
@@ -133,26 +136,7 @@ bool SdlBackend::make_window(int x, int y, int w, int h, Uint32 flags, const std
 
 bool SdlBackend::make_presentation(int32_t width, int32_t height) {
     if (window_ == nullptr || width <= 0 || height <= 0) return false;
-    close_presentation();
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
-        close_presentation();
-        return false;
-    }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) {
-        close_presentation();
-        return false;
-    }
-    texture_w_ = width;
-    texture_h_ = height;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
-    return true;
+    return presenter_.open(window_, width, height);
 }
 
 bool SdlBackend::open_screen(int32_t width, int32_t height, int32_t, const std::string& title) {
@@ -181,14 +165,6 @@ bool SdlBackend::open_windowed_screen(int32_t, int32_t, int32_t, int32_t width, 
     return make_presentation(width, height);
 }
 
-void SdlBackend::close_presentation() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    texture_w_ = texture_h_ = 0;
-}
-
 void SdlBackend::close_window() {
     if (window_ == nullptr) return;
     hold_pointer(false);
@@ -203,22 +179,43 @@ void SdlBackend::release() {
     video_ready_ = false;
 }
 
-void SdlBackend::present(const Surface& back_buffer) {
-    if (texture_ == nullptr || back_buffer.width != texture_w_ || back_buffer.height != texture_h_ ||
-        back_buffer.pixels.size() != static_cast<size_t>(texture_w_) * static_cast<size_t>(texture_h_))
-        return;
-    SDL_UpdateTexture(texture_, nullptr, back_buffer.pixels.data(), texture_w_ * 4);
-    SDL_RenderClear(renderer_);  // the letterbox bars
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
+void SdlBackend::present(const Surface& back_buffer) { presenter_.present(back_buffer); }
 
+// Presses and releases are taken from the events, in their order, so that a
+// tap shorter than a frame still reaches the next snapshot (InputLatch).
 void SdlBackend::pump_events() {
     if (!video_ready_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_QUIT) quit_requested_ = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested_ = true;
+        switch (event.type) {
+            case SDL_QUIT: quit_requested_ = true; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const int32_t code = sdl::set1_code(event.key.keysym.scancode);
+                if (code == 0) break;
+                if (event.type == SDL_KEYDOWN) keys_.press(static_cast<size_t>(code));
+                else keys_.release(static_cast<size_t>(code));
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int button = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+                if (button < 0) break;
+                if (event.type == SDL_MOUSEBUTTONDOWN) buttons_.press(static_cast<size_t>(button));
+                else buttons_.release(static_cast<size_t>(button));
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: quit_requested_ = true; break;
+                    case SDL_WINDOWEVENT_EXPOSED: presenter_.window_exposed(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: presenter_.window_resized(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: keys_.release_all(); break;
+                    default: break;
+                }
+                break;
+            default: break;
+        }
     }
 }
 
@@ -239,48 +236,37 @@ MouseSnapshot SdlBackend::poll_mouse(int32_t screen_w, int32_t screen_h) {
     hold_pointer(screen_active());
 
     int wx = 0, wy = 0;
-    Uint32 buttons = 0;
     if (SDL_GetMouseFocus() == window_) {
-        buttons = SDL_GetMouseState(&wx, &wy);
+        SDL_GetMouseState(&wx, &wy);
     } else {
-        // Outside the window SDL has no fresh position: ask the desktop and
-        // keep the buttons out of it, they belong to some other window.
+        // Outside the window SDL has no fresh position: ask the desktop. A
+        // button held there belongs to some other window.
         int gx = 0, gy = 0, px = 0, py = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window_, &px, &py);
         wx = gx - px;
         wy = gy - py;
+        buttons_.release_all();
     }
-    float lx = static_cast<float>(wx), ly = static_cast<float>(wy);
-    if (renderer_ != nullptr) {
-        SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
-        // Map the window pixel's centre, not its corner: when the screen is
-        // shrunk into a small window the last window pixel must still reach
-        // the last back-buffer pixel.
-        float sx = 1.0f, sy = 1.0f;
-        SDL_RenderGetScale(renderer_, &sx, &sy);
-        if (sx > 0.0f) lx += 0.5f / sx;
-        if (sy > 0.0f) ly += 0.5f / sy;
+    if (presenter_.is_open()) {
+        const sdl::BackBufferPoint p = presenter_.to_back_buffer(wx, wy);
+        m.x = std::clamp(p.x, 0, std::max(screen_w - 1, 0));
+        m.y = std::clamp(p.y, 0, std::max(screen_h - 1, 0));
+    } else {
+        m.x = std::clamp(wx, 0, std::max(screen_w - 1, 0));
+        m.y = std::clamp(wy, 0, std::max(screen_h - 1, 0));
     }
-    m.x = sdl::back_buffer_pixel(lx, screen_w);
-    m.y = sdl::back_buffer_pixel(ly, screen_h);
-    m.left = (buttons & SDL_BUTTON_LMASK) != 0;
-    m.right = (buttons & SDL_BUTTON_RMASK) != 0;
+    const auto buttons = buttons_.take();
+    m.left = buttons[0];
+    m.right = buttons[1];
     return m;
 }
 
 KeyboardSnapshot SdlBackend::poll_keyboard() {
     pump_events();
     KeyboardSnapshot k;
-    if (video_ready_) {
-        int count = 0;
-        const Uint8* state = SDL_GetKeyboardState(&count);
-        for (int usage = 0; usage < count && state != nullptr; ++usage) {
-            if (state[usage] == 0) continue;
-            const int32_t code = sdl::set1_code(usage);
-            if (code != 0) k.down[static_cast<size_t>(code)] = true;
-        }
-    }
+    const auto down = keys_.take();
+    for (size_t code = 1; code < k.down.size(); ++code) k.down[code] = down[code];
     // Closing the window asks the program to end the way Escape does.
     if (quit_requested_) k.down[static_cast<size_t>(key_escape)] = true;
     return k;

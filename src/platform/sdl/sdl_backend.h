@@ -2,8 +2,11 @@
 // and message boxes.
 //
 // The full screen is a borderless window covering the current desktop, with
-// the back buffer scaled to fit and its aspect kept; the mouse reads in
-// back-buffer pixels. What this backend does not do:
+// the back buffer scaled to fit and its aspect kept (presenter.h: how, and
+// the environment variables for measuring it); the mouse reads in
+// back-buffer pixels. Presents are paced to the display's refresh. Keys and
+// buttons come from SDL's events: a press is held in the next snapshot even
+// when it was released before it (input_latch.h). What this backend does not do:
 // - change the display mode or colour depth: the back buffer is always
 //   32-bit XRGB and the depth asked for is not checked;
 // - more than one window: open_window makes the one window, and its number
