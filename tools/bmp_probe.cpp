@@ -15,12 +15,19 @@
 //       shows the rectangle X Y W H of BEFORE exactly; the first 10
 //   bmp_probe count FILE RRGGBB X Y W H
 //       prints how many pixels of colour RRGGBB the rectangle holds
+//   bmp_probe shrunk SCREEN SHOT X Y W H
+//       SCREEN shows SHOT scaled down to fit, aspect kept, centred; compares
+//       the screen pixels that show only SHOT's rectangle X Y W H with SHOT
+//       averaged over the area each covers (an exact box filter) and with
+//       SHOT's nearest pixel; prints "filtered MAX MEAN nearest MAX", the
+//       largest and the mean channel difference
 //
 // Reads uncompressed BMPs of 1, 4, 8, 24 and 32 bits (32 also with
 // bitfields), bottom-up or top-down. Exit status: 0 done, 1 a file that is
 // not such a BMP or a point outside it, 2 bad arguments, 3 no place found or
 // the pattern differs.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -258,12 +265,75 @@ int shift(const std::string& before_file, const std::string& after_file, int64_t
     return found > 0 ? 0 : 3;
 }
 
+int channel_gap(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int c = 0; c < 24; c += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)));
+    return worst;
+}
+
+int shrunk(const std::string& screen_file, const std::string& shot_file, int64_t x0, int64_t y0, int64_t w, int64_t h) {
+    Picture screen, shot;
+    if (load_or_complain(screen_file, screen) != 0 || load_or_complain(shot_file, shot) != 0) return 1;
+    if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > shot.width || y0 + h > shot.height) {
+        std::fprintf(stderr, "bmp_probe: rectangle outside %s\n", shot_file.c_str());
+        return 1;
+    }
+    // The picture's place on the screen: the smaller scale of the two fits.
+    const double scale = std::min(double(screen.width) / shot.width, double(screen.height) / shot.height);
+    const int64_t bw = std::llround(shot.width * scale), bh = std::llround(shot.height * scale);
+    const int64_t bx = (screen.width - bw) / 2, by = (screen.height - bh) / 2;
+    if (scale >= 1.0) {
+        std::fprintf(stderr, "bmp_probe: %s is not smaller than %s\n", screen_file.c_str(), shot_file.c_str());
+        return 1;
+    }
+    const double sx = double(shot.width) / bw, sy = double(shot.height) / bh;
+    int worst = 0, worst_nearest = 0;
+    double sum = 0;
+    long long compared = 0;
+    for (int64_t ty = 0; ty < bh; ++ty) {
+        const double top = ty * sy, bottom = (ty + 1) * sy;
+        if (top < y0 || bottom > y0 + h) continue;
+        for (int64_t tx = 0; tx < bw; ++tx) {
+            const double left = tx * sx, right = (tx + 1) * sx;
+            if (left < x0 || right > x0 + w) continue;
+            double acc[3] = {0, 0, 0}, area = 0;
+            for (int64_t y = int64_t(std::floor(top)); y < int64_t(std::ceil(bottom)); ++y) {
+                const double wy = std::min(bottom, double(y + 1)) - std::max(top, double(y));
+                for (int64_t x = int64_t(std::floor(left)); x < int64_t(std::ceil(right)); ++x) {
+                    const double wgt = wy * (std::min(right, double(x + 1)) - std::max(left, double(x)));
+                    const uint32_t c = shot.at(static_cast<int32_t>(x), static_cast<int32_t>(y));
+                    for (int k = 0; k < 3; ++k) acc[k] += wgt * double((c >> (8 * k)) & 0xFF);
+                    area += wgt;
+                }
+            }
+            uint32_t filtered = 0;
+            for (int k = 0; k < 3; ++k) filtered |= uint32_t(std::lround(acc[k] / area)) << (8 * k);
+            const uint32_t nearest = shot.at(static_cast<int32_t>(std::floor((tx + 0.5) * sx)),
+                                             static_cast<int32_t>(std::floor((ty + 0.5) * sy)));
+            const uint32_t shown = screen.at(static_cast<int32_t>(bx + tx), static_cast<int32_t>(by + ty));
+            const int gap = channel_gap(shown, filtered);
+            worst = std::max(worst, gap);
+            worst_nearest = std::max(worst_nearest, channel_gap(shown, nearest));
+            sum += gap;
+            ++compared;
+        }
+    }
+    if (compared == 0) {
+        std::fprintf(stderr, "bmp_probe: no screen pixel shows only that rectangle\n");
+        return 1;
+    }
+    std::printf("filtered %d %.3f nearest %d\n", worst, sum / double(compared), worst_nearest);
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: bmp_probe FILE [X Y]...\n       bmp_probe find FILE PATTERN [KEY]\n"
                  "       bmp_probe at FILE PATTERN X Y [ROW0 ROW1] [KEY]\n"
                  "       bmp_probe shift BEFORE AFTER X Y W H\n"
-                 "       bmp_probe count FILE RRGGBB X Y W H\n");
+                 "       bmp_probe count FILE RRGGBB X Y W H\n"
+                 "       bmp_probe shrunk SCREEN SHOT X Y W H\n");
     return 2;
 }
 
@@ -311,6 +381,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i)
             if (!parse_int(argv[4 + i], v[i])) return usage();
         return count(argv[2], colour, v[0], v[1], v[2], v[3]);
+    }
+    if (first == "shrunk") {
+        if (argc != 8) return usage();
+        int64_t v[4];
+        for (int i = 0; i < 4; ++i)
+            if (!parse_int(argv[4 + i], v[i])) return usage();
+        return shrunk(argv[2], argv[3], v[0], v[1], v[2], v[3]);
     }
     if ((argc - 2) % 2 != 0) return usage();
     Picture pic;

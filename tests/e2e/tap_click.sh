@@ -1,0 +1,31 @@
+# A click far shorter than a frame (xdotool click: press and release back to
+# back) on a unit selects it: worker 2, not selected at start, shows its
+# green selection ellipse afterwards.
+# Usage: bash tap_click.sh KACHELWERK BIN_FOLDER BMP_PROBE
+set -u
+. "$(dirname "$0")/xvfb_lib.bash"
+kw_begin tap_click "$@"
+kw_start_xvfb 1280 1024
+kw_start
+kw_wait_window 20
+kw_settle 2
+xdotool mousemove 640 512 || kw_fail "xdotool mousemove"
+sleep 0.3
+
+# Worker 2 has its feet on (500, 304); its ellipse lies in 484 296 34 18.
+ellipse() { "$probe" count "$1" 00FF00 484 296 34 18; }
+start=$(kw_shot "$probe" 1-start) || exit 1
+n=$(ellipse "$start")
+[ "$n" -lt 20 ] || kw_fail "worker 2 is selected before the click ($n green pixels)"
+xdotool mousemove 500 282 || kw_fail "xdotool mousemove"
+sleep 0.3
+xdotool click 1 || kw_fail "xdotool click"
+sleep 0.3
+selected=$(kw_shot "$probe" 2-after-tap) || exit 1
+n=$(ellipse "$selected")
+[ "$n" -ge 20 ] || kw_fail "worker 2 shows no selection ellipse after a short click ($n green pixels)"
+
+kw_hold Escape 0.3
+kw_wait_exit 10
+[ "$KW_STATUS" -eq 0 ] || kw_fail "exit status $KW_STATUS after Escape"
+echo "PASS: a click with no time between press and release selects worker 2"
