@@ -7,11 +7,12 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script
 SOAK_FRAMES ?= 200000
+WINDOW_SECONDS ?= 8
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation \
            googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
-.PHONY: run test deps build bench fuzz soak clean
+.PHONY: run test deps build bench bench-window fuzz soak clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -59,6 +60,11 @@ soak: build
 
 bench: build
 	$(BUILD)/bin/kw_bench
+
+# The real window under Xvfb on two processors: present time, unpaced frame
+# rate and paced processor use at 1920 x 1080 and 3840 x 2160.
+bench-window: build
+	bash bench/window_bench.sh $(BUILD)/bin $(WINDOW_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -12,6 +12,7 @@
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/input_latch.h"
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/row_changes.h"
 #include "platform/sdl/scaler.h"
 
 namespace {
@@ -20,6 +21,7 @@ using kw::sdl::fit_letterbox;
 using kw::sdl::FramePacer;
 using kw::sdl::InputLatch;
 using kw::sdl::Letterbox;
+using kw::sdl::RowChanges;
 using kw::sdl::Scaler;
 using kw::sdl::window_to_back_buffer;
 
@@ -213,6 +215,67 @@ TEST(SdlInputLatch, ATapBetweenTwoReadsIsSeenOnceAndAHeldKeyAsItIs) {
     InputLatch<4> latch;
     latch.press(4);  // outside the table: ignored
     EXPECT_TRUE(latch.take().none());
+}
+
+TEST(SdlRowChanges, EveryChangedRowIsFoundAndOnlyThose) {
+    // 37 pixels a row: whole sixteen-pixel blocks and a tail.
+    const int32_t w = 37, h = 3;
+    const size_t pitch = 40;
+    std::vector<uint32_t> frame(pitch * h);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    RowChanges changes;
+    changes.reset(w, h);
+    EXPECT_EQ(changes.take(frame.data(), pitch), 1);
+    for (int32_t y = 0; y < h; ++y) EXPECT_EQ(changes.changed_in(y), 1) << "the first frame changes every row";
+    frame[pitch * 2 + 38] ^= 1;  // beyond the row's width: not part of the picture
+    EXPECT_EQ(changes.take(frame.data(), pitch), 2);
+    for (int32_t y = 0; y < h; ++y) EXPECT_EQ(changes.changed_in(y), 1) << "nothing changed, row " << y;
+
+    // One bit anywhere in row 1, each bit of each pixel in turn; then back.
+    int64_t expect = 2;
+    for (int32_t x = 0; x < w; ++x)
+        for (int bit : {0, 7, 13, 23}) {
+            frame[pitch + size_t(x)] ^= 1u << bit;
+            expect = changes.take(frame.data(), pitch);
+            ASSERT_EQ(changes.changed_in(1), expect) << "pixel " << x << " bit " << bit;
+            ASSERT_EQ(changes.changed_in(0), 1);
+            ASSERT_EQ(changes.changed_in(2), 1);
+            frame[pitch + size_t(x)] ^= 1u << bit;
+        }
+    // Two pixels swapped, and two equal changes in two chains.
+    std::swap(frame[3], frame[4]);
+    int64_t n = changes.take(frame.data(), pitch);
+    EXPECT_EQ(changes.changed_in(0), n);
+    frame[2 * pitch + 0] ^= 0x10u;
+    frame[2 * pitch + 2] ^= 0x10u;
+    n = changes.take(frame.data(), pitch);
+    EXPECT_EQ(changes.changed_in(2), n);
+    EXPECT_EQ(changes.changed_in(7), 0) << "a row outside the picture";
+
+    changes.reset(w, h);  // a new layout: everything counts as new again
+    EXPECT_EQ(changes.take(frame.data(), pitch), 1);
+    for (int32_t y = 0; y < h; ++y) EXPECT_EQ(changes.changed_in(y), 1);
+}
+
+TEST(SdlScaler, OnlyTheMarkedRowsAreWritten) {
+    for (const auto& size : {std::pair{1350, 1080}, std::pair{960, 768}}) {
+        Scaler scaler;
+        scaler.configure(1280, 1024, size.first, size.second);
+        const auto src = random_picture(1280, 1024, 5);
+        const auto all = scale(scaler, src, 1, size_t(size.first));
+        std::vector<uint8_t> marked(size_t(size.second), 0);
+        for (size_t y = 0; y < marked.size(); y += 3) marked[y] = 1;
+        marked[1] = 1;  // two marked neighbours made from the same source row
+        std::vector<uint32_t> out(all.size(), 7u);
+        Scaler::Scratch scratch;
+        scaler.prepare(scratch);
+        scaler.scale(src.data(), 1280, out.data(), size_t(size.first), 0, size.second, scratch, marked.data());
+        for (int32_t y = 0; y < size.second; ++y)
+            for (int32_t x = 0; x < size.first; x += 97) {
+                const size_t i = size_t(y) * size_t(size.first) + size_t(x);
+                ASSERT_EQ(out[i], marked[size_t(y)] ? all[i] : 7u) << size.first << " row " << y;
+            }
+    }
 }
 
 TEST(SdlFramePacer, PresentsGoOneIntervalApartAndALateOneStartsAnew) {

@@ -220,6 +220,11 @@ bool Presenter::open_shared_memory() {
     box_ = fit_letterbox(w, h, width_, height_);
     if (!shm_.open(window_, box_, w, h)) return false;
     lay_out_scaler(box_.w, box_.h);
+    changes_.reset(width_, height_);
+    filled_in_[0] = filled_in_[1] = shown_ = -1;
+    to_scale_.assign(static_cast<size_t>(box_.h), 0);
+    to_send_.clear();
+    to_send_.reserve(static_cast<size_t>(box_.h));
     way_ = Way::shared_memory;
     vsync_ = false;
     layout_stale_ = false;
@@ -303,8 +308,9 @@ void Presenter::announce(const std::string& why) {
     std::fflush(stderr);
 }
 
-void Presenter::scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch) {
-    job_ = Job{&back_buffer, target, target_pitch, this};
+void Presenter::scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch,
+                           const uint8_t* only_rows) {
+    job_ = Job{&back_buffer, target, target_pitch, only_rows, this};
     workers_->run(
         [](void* context, int band, int bands) {
             const Job& job = *static_cast<const Job*>(context);
@@ -313,7 +319,7 @@ void Presenter::scale_into(const Surface& back_buffer, uint32_t* target, size_t 
             const int32_t begin = static_cast<int32_t>(int64_t{rows} * band / bands);
             const int32_t end = static_cast<int32_t>(int64_t{rows} * (band + 1) / bands);
             self.scaler_.scale(job.source->pixels.data(), static_cast<size_t>(job.source->width), job.target,
-                               job.target_pitch, begin, end, self.scratch_[static_cast<size_t>(band)]);
+                               job.target_pitch, begin, end, self.scratch_[static_cast<size_t>(band)], job.only_rows);
         },
         &job_);
 }
@@ -348,13 +354,33 @@ void Presenter::present_shared_memory(const Surface& back_buffer) {
         if (!open_shared_memory()) return;
     }
     size_t pitch = 0;
+    const int image = shm_.current();
     uint32_t* target = shm_.next_image(pitch);
     if (target == nullptr) return;
-    scale_into(back_buffer, target, pitch);
+    // This image catches up with every row changed since it was last
+    // filled; the window, with the rows changed since it was last sent.
+    const int64_t frame = changes_.take(back_buffer.pixels.data(), static_cast<size_t>(width_));
+    const int64_t filled = filled_in_[image], shown = whole_window_ ? -1 : shown_;
+    to_send_.clear();
+    for (int32_t y = 0; y < box_.h; ++y) {
+        int32_t first = 0, count = 0;
+        scaler_.source_rows(y, first, count);
+        int64_t newest = 0;
+        for (int32_t k = 0; k < count; ++k) newest = std::max(newest, changes_.changed_in(first + k));
+        to_scale_[static_cast<size_t>(y)] = newest > filled ? 1 : 0;
+        if (newest > shown) {
+            // Runs a few rows apart go as one: fewer requests for little more copying.
+            if (!to_send_.empty() && y - to_send_.back().end <= 4) to_send_.back().end = y + 1;
+            else to_send_.push_back({y, y + 1});
+        }
+    }
+    scale_into(back_buffer, target, pitch, to_scale_.data());
+    filled_in_[image] = frame;
     const int64_t before_wait = monotonic_ns();
     wait_for_moment();
     waited_ns_ = monotonic_ns() - before_wait;
-    shm_.put(whole_window_);
+    shm_.put(to_send_, whole_window_);
+    shown_ = frame;
     whole_window_ = false;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/sdl/band_workers.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/row_changes.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/x11_shm.h"
 #include "platform/surface.h"
@@ -72,7 +73,8 @@ private:
     bool lay_out_texture();
     void present_surface(const Surface& back_buffer);
     void present_texture(const Surface& back_buffer);
-    void scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch);
+    void scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch,
+                    const uint8_t* only_rows = nullptr);
     void wait_for_moment();
     void announce(const std::string& why);
 
@@ -99,8 +101,13 @@ private:
     int32_t surface_w_ = 0, surface_h_ = 0;
     SDL_Surface* staging_ = nullptr;  // when the window's pixel format is not XRGB
 
-    // shared-memory way
+    // shared-memory way: only the rows that changed are scaled and sent
     XShmScreen shm_;
+    RowChanges changes_;
+    int64_t filled_in_[2] = {-1, -1};  // the frame each image shows, -1 none
+    int64_t shown_ = -1;               // the frame the window shows
+    std::vector<uint8_t> to_scale_;    // by picture row
+    std::vector<XShmScreen::Rows> to_send_;
 
     // texture way
     SDL_Renderer* renderer_ = nullptr;
@@ -112,6 +119,7 @@ private:
         const Surface* source = nullptr;
         uint32_t* target = nullptr;
         size_t target_pitch = 0;
+        const uint8_t* only_rows = nullptr;
         Presenter* self = nullptr;
     } job_;
 

@@ -161,24 +161,40 @@ void Scaler::prepare(Scratch& scratch) const {
 }
 
 void Scaler::scale(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-                   int32_t row_begin, int32_t row_end, Scratch& scratch) const {
+                   int32_t row_begin, int32_t row_end, Scratch& scratch, const uint8_t* only_rows) const {
     row_begin = std::max(row_begin, 0);
     row_end = std::min(row_end, target_h_);
     if (!configured() || row_begin >= row_end) return;
-    if (filtered_) scale_area(source, source_pitch, target, target_pitch, row_begin, row_end, scratch);
-    else scale_nearest(source, source_pitch, target, target_pitch, row_begin, row_end);
+    if (filtered_) scale_area(source, source_pitch, target, target_pitch, row_begin, row_end, scratch, only_rows);
+    else scale_nearest(source, source_pitch, target, target_pitch, row_begin, row_end, only_rows);
+}
+
+void Scaler::source_rows(int32_t target_row, int32_t& first, int32_t& count) const {
+    first = 0;
+    count = 0;
+    if (target_row < 0 || target_row >= target_h_) return;
+    if (filtered_) {
+        first = rows_.first[static_cast<size_t>(target_row)];
+        count = rows_.taps;
+    } else {
+        first = row_source_[static_cast<size_t>(target_row)];
+        count = 1;
+    }
 }
 
 void Scaler::scale_nearest(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-                           int32_t row_begin, int32_t row_end) const {
+                           int32_t row_begin, int32_t row_end, const uint8_t* only_rows) const {
     const bool same_width = target_w_ == source_w_;
     const int32_t* columns = column_source_.data();
     const size_t bytes = static_cast<size_t>(target_w_) * sizeof(uint32_t);
     for (int32_t y = row_begin; y < row_end; ++y) {
+        if (only_rows != nullptr && only_rows[y] == 0) continue;
         uint32_t* out = target + static_cast<size_t>(y) * target_pitch;
         const int32_t sy = row_source_[static_cast<size_t>(y)];
-        // A source row shown twice is copied from the row above.
-        if (y > row_begin && row_source_[static_cast<size_t>(y) - 1] == sy) {
+        // A source row shown twice is copied from the row above (which, made
+        // from the same row, is written or left alike).
+        if (y > row_begin && row_source_[static_cast<size_t>(y) - 1] == sy &&
+            (only_rows == nullptr || only_rows[y - 1] != 0)) {
             std::memcpy(out, out - target_pitch, bytes);
             continue;
         }
@@ -192,7 +208,7 @@ void Scaler::scale_nearest(const uint32_t* source, size_t source_pitch, uint32_t
 }
 
 void Scaler::scale_area(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-                        int32_t row_begin, int32_t row_end, Scratch& scratch) const {
+                        int32_t row_begin, int32_t row_end, Scratch& scratch, const uint8_t* only_rows) const {
     const int32_t taps = rows_.taps;
     if (scratch.row_of.size() != static_cast<size_t>(taps) || scratch.row_pointers.size() != static_cast<size_t>(taps) ||
         scratch.rows.size() != static_cast<size_t>(taps) * static_cast<size_t>(target_w_))
@@ -201,6 +217,7 @@ void Scaler::scale_area(const uint32_t* source, size_t source_pitch, uint32_t* t
     std::fill(scratch.row_of.begin(), scratch.row_of.end(), -1);
     const uint32_t** rows = scratch.row_pointers.data();
     for (int32_t y = row_begin; y < row_end; ++y) {
+        if (only_rows != nullptr && only_rows[y] == 0) continue;
         const int32_t first = rows_.first[static_cast<size_t>(y)];
         for (int32_t k = 0; k < taps; ++k) {
             const int32_t sy = first + k;

@@ -47,18 +47,21 @@ public:
     // Sizes a band's scratch for this configuration (allocates; call once).
     void prepare(Scratch& scratch) const;
 
-    // Writes target rows row_begin .. row_end - 1. Pitches count pixels.
+    // Writes target rows row_begin .. row_end - 1, of them only those marked
+    // in only_rows (by target row) when it is given. Pitches count pixels.
     void scale(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-               int32_t row_begin, int32_t row_end, Scratch& scratch) const;
+               int32_t row_begin, int32_t row_end, Scratch& scratch, const uint8_t* only_rows = nullptr) const;
+    // The source rows a target row is made from: first .. first + count - 1.
+    void source_rows(int32_t target_row, int32_t& first, int32_t& count) const;
 
     // Weights of an area filter shrinking or stretching `size` pixels to `shown`.
     static Axis area_axis(int32_t size, int32_t shown);
 
 private:
     void scale_nearest(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-                       int32_t row_begin, int32_t row_end) const;
+                       int32_t row_begin, int32_t row_end, const uint8_t* only_rows) const;
     void scale_area(const uint32_t* source, size_t source_pitch, uint32_t* target, size_t target_pitch,
-                    int32_t row_begin, int32_t row_end, Scratch& scratch) const;
+                    int32_t row_begin, int32_t row_end, Scratch& scratch, const uint8_t* only_rows) const;
 
     int32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
     bool filtered_ = false;

@@ -8,6 +8,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+
 namespace kw::sdl {
 
 struct XShmScreen::Buffer {
@@ -162,7 +164,7 @@ uint32_t* XShmScreen::next_image(size_t& pitch_pixels) {
     return reinterpret_cast<uint32_t*>(image->data);
 }
 
-void XShmScreen::put(bool with_bars) {
+void XShmScreen::put(const std::vector<Rows>& rows, bool with_bars) {
     if (!is_open()) return;
     Display* display = as_display(display_);
     GC gc = static_cast<GC>(gc_);
@@ -176,9 +178,20 @@ void XShmScreen::put(bool with_bars) {
             XFillRectangle(display, window_, gc, 0, bottom, static_cast<unsigned>(window_w_), static_cast<unsigned>(window_h_ - bottom));
     }
     Buffer& b = buffers_[current_];
-    XShmPutImage(display, window_, gc, b.image, 0, 0, box_.x, box_.y, static_cast<unsigned>(box_.w),
-                 static_cast<unsigned>(box_.h), True);
-    b.in_flight = true;
+    // The server copies in the order asked: the answer to the last put says
+    // that the image is free again.
+    auto valid = [&](const Rows& r) { return std::max(r.begin, 0) < std::min(r.end, box_.h); };
+    size_t last_valid = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (valid(rows[i])) last_valid = i;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!valid(rows[i])) continue;
+        const int32_t begin = std::max(rows[i].begin, 0), end = std::min(rows[i].end, box_.h);
+        const bool last = i == last_valid;
+        XShmPutImage(display, window_, gc, b.image, 0, begin, box_.x, box_.y + begin, static_cast<unsigned>(box_.w),
+                     static_cast<unsigned>(end - begin), last ? True : False);
+        if (last) b.in_flight = true;
+    }
     XFlush(display);
     current_ ^= 1;
 }

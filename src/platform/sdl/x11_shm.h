@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/sdl/letterbox.h"
 
@@ -33,9 +34,16 @@ public:
 
     // The image to draw the next frame into, once the server is done with it.
     uint32_t* next_image(size_t& pitch_pixels);
-    // Sends the image from next_image; with_bars also paints the black bars
+    // Rows begin .. end - 1 of the picture.
+    struct Rows {
+        int32_t begin, end;
+    };
+    // Sends those rows of the image from next_image, which then is the
+    // server's until it has copied them; with_bars also paints the black bars
     // around the picture (after the window was shown or uncovered).
-    void put(bool with_bars);
+    void put(const std::vector<Rows>& rows, bool with_bars);
+    // Which of the two images next_image hands out next.
+    int current() const { return current_; }
 
 private:
     struct Buffer;

@@ -1,0 +1,80 @@
+// Which rows of the back buffer changed, and in which frame.
+//
+// A steady scene changes few rows from frame to frame (the frame-rate text,
+// the figures' animations, the cursor). Telling them apart costs one read
+// of the frame, against scaling every row and handing it to the display.
+// Each row's number of the last frame that changed it lets an image filled
+// some frames ago catch up with exactly the rows it misses. Free of SDL so
+// it can be checked without a display.
+//
+// A row is kept as a 64-bit digest rather than a copy, so a frame is read
+// once and no second picture passes through the cache. The digest is eight
+// chains of h = (h ^ word) * odd: each step is one-to-one in h, so a change
+// confined to one chain always shows; changes spread over several could
+// cancel only by a 1 in 2^64 chance.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kw::sdl {
+
+class RowChanges {
+public:
+    // Forgets what was seen: the next frame counts as changing every row.
+    void reset(int32_t width, int32_t height) {
+        width_ = width > 0 ? width : 0;
+        height_ = height > 0 ? height : 0;
+        digest_.assign(static_cast<size_t>(height_), 0);
+        changed_in_.assign(static_cast<size_t>(height_), 0);
+        frame_ = 0;
+        seen_any_ = false;
+    }
+    // Takes the next frame (width x height pixels, rows `pitch` apart) and
+    // answers its number, counting from 1.
+    int64_t take(const uint32_t* pixels, size_t pitch) {
+        ++frame_;
+        for (int32_t y = 0; y < height_; ++y) {
+            const uint64_t d = digest(pixels + static_cast<size_t>(y) * pitch, width_);
+            uint64_t& kept = digest_[static_cast<size_t>(y)];
+            if (seen_any_ && d == kept) continue;
+            kept = d;
+            changed_in_[static_cast<size_t>(y)] = frame_;
+        }
+        seen_any_ = true;
+        return frame_;
+    }
+    int64_t frame() const { return frame_; }
+    // The last frame that changed the row (0: none yet).
+    int64_t changed_in(int32_t row) const {
+        return row >= 0 && row < height_ ? changed_in_[static_cast<size_t>(row)] : 0;
+    }
+
+    static uint64_t digest(const uint32_t* row, int32_t width) {
+        constexpr uint64_t odd = 0x9E3779B97F4A7C15ull;
+        uint64_t h[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            for (int k = 0; k < 8; ++k) {
+                uint64_t word;
+                std::memcpy(&word, row + x + 2 * k, sizeof word);
+                h[k] = (h[k] ^ word) * odd;
+            }
+        }
+        for (; x < width; ++x) h[0] = (h[0] ^ row[x]) * odd;
+        // Rotations keep equal changes in two chains from cancelling.
+        auto rotate = [](uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+        uint64_t d = h[0];
+        for (int k = 1; k < 8; ++k) d ^= rotate(h[k], 7 * k + 3);
+        return d;
+    }
+
+private:
+    int32_t width_ = 0, height_ = 0;
+    std::vector<uint64_t> digest_;
+    std::vector<int64_t> changed_in_;
+    int64_t frame_ = 0;
+    bool seen_any_ = false;
+};
+
+}  // namespace kw::sdl
