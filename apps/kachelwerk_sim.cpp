@@ -1,10 +1,12 @@
 // kachelwerk-sim: the engine on the headless backend, driven by a script.
 //
-//   kachelwerk-sim [--data DIR] [--clock MS] [SCRIPT]
+//   kachelwerk-sim [--data DIR] [--clock MS] [--editor [MAP]] [SCRIPT]
 //
 // DIR is the program folder (default: the folder of this executable); the
 // clock reads MS when start-up begins and moves only as the script says.
-// SCRIPT is read from standard input when absent or "-".
+// --editor runs the map editor instead of the game, on Maps\MAP (a name
+// ending in ".map"; TestMap.map when absent). SCRIPT is read from standard
+// input when absent or "-".
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "base/config.h"
@@ -22,6 +25,7 @@
 #include "path/wave.h"
 #include "platform/bmp.h"
 #include "platform/headless/headless_backend.h"
+#include "sim_editor.h"
 #include "sim_json.h"
 #include "sim_script.h"
 
@@ -30,7 +34,7 @@ using namespace kw;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kachelwerk-sim [--data DIR] [--clock MS] [SCRIPT]\n");
+    std::fprintf(stderr, "usage: kachelwerk-sim [--data DIR] [--clock MS] [--editor [MAP]] [SCRIPT]\n");
     return 2;
 }
 
@@ -40,12 +44,36 @@ void print_line(const std::string& s) {
     std::fflush(stdout);
 }
 
-// Runs the script against a started game; answers the exit status.
-int run_script(std::istream& in, HeadlessBackend& backend, Game& game) {
+// Runs the script against a started game, or the editor when one is given;
+// answers the exit status.
+int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorState* editor) {
+    // Runs n frames of ms each; answers the exit status when the program ended.
+    auto run_frames = [&](int32_t n, int32_t ms) -> std::optional<int> {
+        for (int32_t i = 0; i < n; ++i) {
+            backend.clock += static_cast<uint32_t>(ms);
+            try {
+                if (editor) run_editor_frame(game, *editor);
+                else run_frame(game);
+            } catch (const ProgramEnded& end) {
+                if (end.status == 0)
+                    print_line("{\"event\":\"shut_down\",\"frame\":" + std::to_string(game.clock.frames_run) + "}");
+                return end.status == 0 ? 0 : 1;
+            }
+        }
+        return std::nullopt;
+    };
     std::string line;
     for (long number = 1; std::getline(in, line); ++number) {
         SimCommand c;
-        std::string error;
+        std::string error, output;
+        if (editor && editor_sim_line(line, game, *editor, output, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
+                return 2;
+            }
+            if (!output.empty()) print_line(output);
+            continue;
+        }
         if (!parse_sim_line(line, c, error)) {
             std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
             return 2;
@@ -67,17 +95,14 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game) {
             }
             case SimCommand::focus: backend.focus = c.word == "on"; break;
             case SimCommand::frames:
-                for (int32_t i = 0; i < c.a; ++i) {
-                    backend.clock += static_cast<uint32_t>(c.b);
-                    try {
-                        run_frame(game);
-                    } catch (const ProgramEnded& end) {
-                        if (end.status == 0)
-                            print_line("{\"event\":\"shut_down\",\"frame\":" + std::to_string(game.clock.frames_run) +
-                                       "}");
-                        return end.status == 0 ? 0 : 1;
-                    }
-                }
+                if (auto status = run_frames(c.a, c.b)) return *status;
+                break;
+            case SimCommand::key:
+                // Down for one frame, up for the next: one press.
+                for (int32_t code : c.keys) backend.keys.down[static_cast<size_t>(code)] = true;
+                if (auto status = run_frames(1, 10)) return *status;
+                for (int32_t code : c.keys) backend.keys.down[static_cast<size_t>(code)] = false;
+                if (auto status = run_frames(1, 10)) return *status;
                 break;
             case SimCommand::dump: print_line(dump_json(game)); break;
             case SimCommand::info: print_line(info_json(game)); break;
@@ -109,9 +134,17 @@ int main(int argc, char** argv) {
     std::string script = "-";
     uint32_t clock = 0;
     bool have_script = false;
+    bool editing = false;
+    std::string map = "TestMap.map";
+    auto names_map = [](const std::string& s) {
+        return s.size() > 4 && (s.compare(s.size() - 4, 4, ".map") == 0 || s.compare(s.size() - 4, 4, ".MAP") == 0);
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--data" && i + 1 < argc) {
+        if (a == "--editor") {
+            editing = true;
+            if (i + 1 < argc && names_map(argv[i + 1])) map = argv[++i];
+        } else if (a == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else if (a == "--clock" && i + 1 < argc) {
             char* end = nullptr;
@@ -135,17 +168,20 @@ int main(int argc, char** argv) {
     };
     Platform platform(backend, data);
     Game game(platform);
+    EditorState editor;
     try {
-        start_up(game);
+        if (editing) start_editor(game, editor, map);
+        else start_up(game);
     } catch (const ProgramEnded& end) {
         return end.status == 0 ? 0 : 1;
     }
 
-    if (script == "-") return run_script(std::cin, backend, game);
+    EditorState* edited = editing ? &editor : nullptr;
+    if (script == "-") return run_script(std::cin, backend, game, edited);
     std::ifstream in(script, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "kachelwerk-sim: cannot read %s\n", script.c_str());
         return 2;
     }
-    return run_script(in, backend, game);
+    return run_script(in, backend, game, edited);
 }

@@ -1,5 +1,7 @@
 #include "sim_script.h"
 
+#include "base/keys.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -20,6 +22,32 @@ bool to_int(const std::string& text, int64_t low, int64_t high, int32_t& out) {
 }
 
 }  // namespace
+
+bool key_codes(const std::string& name, std::vector<int32_t>& codes) {
+    static const struct {
+        const char* name;
+        int32_t code;
+    } table[] = {{"escape", key_escape}, {"enter", key_enter},       {"ctrl", key_left_ctrl},
+                 {"shift", key_left_shift}, {"z", key_z},             {"y", key_y},
+                 {"s", key_s},           {"minus", key_minus},       {"plus", key_equals},
+                 {"kp_minus", key_keypad_minus}, {"kp_plus", key_keypad_plus}, {"1", key_1},
+                 {"2", key_1 + 1},       {"3", key_1 + 2},           {"4", key_1 + 3}};
+    codes.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t plus = name.find('+', start);
+        const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        bool found = false;
+        for (const auto& k : table)
+            if (part == k.name) {
+                codes.push_back(k.code);
+                found = true;
+            }
+        if (!found) return false;
+        if (plus == std::string::npos) return true;
+        start = plus + 1;
+    }
+}
 
 bool parse_sim_line(const std::string& raw, SimCommand& command, std::string& error) {
     std::string line = raw;
@@ -88,6 +116,14 @@ bool parse_sim_line(const std::string& raw, SimCommand& command, std::string& er
         if (!need(1)) return false;
         command.word = words[1];
         return true;
+    }
+    if (verb == "key") {
+        command.kind = SimCommand::key;
+        if (!need(1)) return false;
+        command.word = words[1];
+        if (key_codes(command.word, command.keys)) return true;
+        error = "unknown key: " + command.word;
+        return false;
     }
     error = "unknown command: " + verb;
     return false;

@@ -13,9 +13,9 @@
 #include "data_pack/canvas.h"
 #include "data_pack/figures.h"
 #include "data_pack/kinds.h"
-#include "data_pack/map.h"
 #include "data_pack/marks.h"
 #include "data_pack/tiles.h"
+#include "mapgen/map_generator.h"
 #include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     write_tiles(root);
     write_interface(root);
-    write_file(root / "Maps" / "TestMap.map", map_text(make_test_map()));
+    write_file(root / "Maps" / "TestMap.map", kw::map_text(kw::default_start_map()));
     write_objects(root);
     return ok ? 0 : 1;
 }

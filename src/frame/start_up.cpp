@@ -1,5 +1,6 @@
 #include "frame/start_up.h"
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -44,24 +45,18 @@ bool map_holds_start_objects(const Game& game) { return game.map_grid.width >= 1
 
 }  // namespace
 
-namespace {
-void start_up_steps(Game& game);
-}  // namespace
-
-void start_up(Game& game) {
+void start_up_guarded(Game& game, const std::function<void(Game&)>& steps) {
     // Memory that runs out anywhere on the way (a pack too large for the
     // machine) ends the program with a box, like every other start-up failure.
     try {
-        start_up_steps(game);
+        steps(game);
     } catch (const std::bad_alloc&) {
         game.platform.close_screen();
         fatal_error(game.platform, msg::out_of_memory(), MessageIcon::warning);
     }
 }
 
-namespace {
-
-void start_up_steps(Game& game) {
+void start_up_pictures(Game& game) {
     // Step 1, making the program folder the working directory, is done by the
     // program before the platform is made: data paths resolve against it.
     game.tiles = make_tile_set();
@@ -84,18 +79,24 @@ void start_up_steps(Game& game) {
     load_tile_types(game.platform, game.tiles);
     load_object_images(game.platform, game.kinds, game.tiles);
     create_minimap_sprites(game.platform, game.minimap);
+}
 
-    if (!load_map(game, std::string(maps_folder) + start_map_name) || !map_holds_start_objects(game))
-        fatal_error(game.platform, msg::no_map(start_map_name), MessageIcon::warning);
+void start_up(Game& game) {
+    start_up_guarded(game, [](Game& g) {
+        start_up_pictures(g);
+        if (!load_map(g, std::string(maps_folder) + start_map_name) || !map_holds_start_objects(g))
+            fatal_error(g.platform, msg::no_map(start_map_name), MessageIcon::warning);
 
-    create_start_objects(game);
-    begin_fast_timing(game);
+        create_start_objects(g);
+        begin_fast_timing(g);
+        start_frame_clock(g);
+    });
+}
 
+void start_frame_clock(Game& game) {
     game.clock.last_frame_clock = game.platform.now_ms();
     game.camera.camera_x = 500.0f;
 }
-
-}  // namespace
 
 void begin_fast_timing(Game& game) {
     Backend& b = game.platform.backend();

@@ -97,27 +97,6 @@ void draw_minimap_mark(ObjectLayer& game, const WorldObject& object, const Objec
                            round_half_even(extent.minimap_cell_height), kind.minimap_colour);
 }
 
-// The visible screen area on the minimap, drawn after every mark so that it
-// lies on top of all of them at the end of the pass.
-void draw_view_rectangle(ObjectLayer& game) {
-    const TileSet& tiles = game.tiles;
-    // Without tile geometry there is no mapping from screen to minimap.
-    if (tiles.tile_width <= 0 || tiles.tile_height <= 0) return;
-    const MapExtent& extent = game.extent;
-    const float tw = static_cast<float>(tiles.tile_width);
-    const float th = static_cast<float>(tiles.tile_height);
-    const int32_t left = round_half_even(static_cast<float>(game.minimap.minimap_half_width) -
-                                         game.camera.camera_x / tw * extent.minimap_cell_width);
-    const int32_t top = round_half_even(-game.camera.camera_y / th * extent.minimap_cell_height);
-    // Whole tiles across and down the screen.
-    const int32_t width = round_half_even(static_cast<float>(screen_width / tiles.tile_width) * extent.minimap_cell_width);
-    const int32_t height =
-        round_half_even(static_cast<float>(screen_height / tiles.tile_height) * extent.minimap_cell_height);
-    Platform& platform = game.platform;
-    platform.set_drawing_mode(DrawingMode::outline);
-    platform.draw_box(left, top, width, height, colour_black);
-}
-
 }  // namespace
 
 void draw_object(ObjectLayer& game, WorldObject& object) {

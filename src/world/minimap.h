@@ -6,6 +6,7 @@
 namespace kw {
 
 class Platform;
+struct WorldLayer;
 
 struct MinimapSize {
     int32_t minimap_width = 0;
@@ -16,5 +17,8 @@ struct MinimapSize {
 // Makes the two minimap sprites, 173 x 111 on the 1280 x 1024 screen, and
 // takes their size.
 void create_minimap_sprites(Platform& platform, MinimapSize& minimap);
+// The visible screen area outlined on the minimap view (drawing on it must
+// have begun); drawn after every mark so that it lies on top of them all.
+void draw_view_rectangle(WorldLayer& game);
 
 }  // namespace kw

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/data_pack/map.h"
+#include "mapgen/map_generator.h"
 #include "platform/bmp.h"
 #include "platform/surface.h"
 #include "platform/text_encoding.h"
@@ -49,9 +49,9 @@ bool opaque(const Surface& s, int x, int y) { return (s.row(y)[x] & 0xFFFFFF) !=
 // ---- start map -------------------------------------------------------------------------
 
 TEST(DataPackMap, FileIsTheCanonicalFormOfTheGeneratedMap) {
-    const kwpack::MapCells m = kwpack::make_test_map();
+    const GeneratedMap m = default_start_map();
     const std::string text = read_all(pack / "Maps" / "TestMap.map");
-    ASSERT_EQ(text, kwpack::map_text(m));
+    ASSERT_EQ(text, map_text(m));
     ASSERT_EQ(text.size(), 100u * 302u);
     for (size_t line = 0; line < 100; ++line) {
         const std::string row = text.substr(line * 302, 302);
@@ -64,30 +64,30 @@ TEST(DataPackMap, FileIsTheCanonicalFormOfTheGeneratedMap) {
 }
 
 TEST(DataPackMap, StartTilesAndTwoTilesAroundThemAreGrass) {
-    const kwpack::MapCells m = kwpack::make_test_map();
-    for (const auto& t : kwpack::start_tiles)
+    const GeneratedMap m = default_start_map();
+    for (const auto& t : start_tiles)
         for (int y = t.y - 2; y <= t.y + 2; ++y)
             for (int x = t.x - 2; x <= t.x + 2; ++x)
                 if (m.on_map(x, y)) {
-                    EXPECT_EQ(m.at(x, y), kwpack::grass) << x << "," << y;
+                    EXPECT_EQ(m.at(x, y), cell_grass) << x << "," << y;
                 }
 }
 
 TEST(DataPackMap, AllGrassIsOneAreaWithClustersOfEveryObstacle) {
-    const kwpack::MapCells m = kwpack::make_test_map();
-    std::vector<int> region(m.cells.size(), 0);
-    int reached = kwpack::flood_grass(m, region, 1, 2, 1);
+    const GeneratedMap m = default_start_map();
+    std::vector<int32_t> region(m.cells.size(), 0);
+    int reached = flood_grass(m, region, 1, 2, 1);
     std::map<int, int> count;
     for (int v : m.cells) ++count[v];
-    EXPECT_EQ(reached, count[kwpack::grass]) << "grass walled off from the start tiles";
+    EXPECT_EQ(reached, count[cell_grass]) << "grass walled off from the start tiles";
     // Obstacles make up a real share of the map, and most of them touch one of their kind:
     // clusters, not noise.
-    for (int kind : {kwpack::house, kwpack::tree, kwpack::highrise}) EXPECT_GT(count[kind], 150) << kind;
-    int obstacles = 10000 - count[kwpack::grass], clustered = 0;
-    for (int y = 1; y <= m.h; ++y)
-        for (int x = 1; x <= m.w; ++x) {
+    for (int kind : {cell_house, cell_tree, cell_highrise}) EXPECT_GT(count[kind], 150) << kind;
+    int obstacles = 10000 - count[cell_grass], clustered = 0;
+    for (int y = 1; y <= m.height; ++y)
+        for (int x = 1; x <= m.width; ++x) {
             int v = m.at(x, y);
-            if (v == kwpack::grass) continue;
+            if (v == cell_grass) continue;
             bool neighbour = false;
             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
                 neighbour |= m.on_map(x + dx, y + dy) && m.at(x + dx, y + dy) == v;
@@ -100,16 +100,16 @@ TEST(DataPackMap, AllGrassIsOneAreaWithClustersOfEveryObstacle) {
 
 TEST(DataPackMap, JoinPocketsOpensOneCellOfAWalledYard) {
     // A ring of houses around a 3 x 3 yard, away from the main area around (9, 9).
-    kwpack::MapCells m(12, 12);
+    GeneratedMap m(12, 12);
     for (int i = 2; i <= 6; ++i) {
-        m.at(i, 2) = m.at(i, 6) = m.at(2, i) = m.at(6, i) = kwpack::house;
+        m.at(i, 2) = m.at(i, 6) = m.at(2, i) = m.at(6, i) = cell_house;
     }
-    kwpack::join_pockets(m);
+    join_pockets(m);
     int houses = 0;
-    for (int v : m.cells) houses += v == kwpack::house;
+    for (int v : m.cells) houses += v == cell_house;
     EXPECT_EQ(houses, 15);
-    std::vector<int> region(m.cells.size(), 0);
-    EXPECT_EQ(kwpack::flood_grass(m, region, 9, 9, 1), 144 - 15);
+    std::vector<int32_t> region(m.cells.size(), 0);
+    EXPECT_EQ(flood_grass(m, region, 9, 9, 1), 144 - 15);
 }
 
 // ---- pictures --------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mapgen/seeded_random.h"
+
 namespace kwpack {
 
 struct Rgb {
@@ -33,20 +35,8 @@ inline Rgb mix(Rgb a, Rgb b, float t) {
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
 }
 
-// A small fixed-seed generator, so every run writes the same bytes on every platform.
-struct Rng {
-    uint64_t state;
-    explicit Rng(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<uint32_t>(state >> 16);
-    }
-    int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    int range(int lo, int hi) { return lo + below(hi - lo + 1); }
-    float unit() { return static_cast<float>(next() % 100000u) / 100000.0f; }
-};
+// The engine's seeded generator, so every run writes the same bytes on every platform.
+using Rng = kw::SeededRandom;
 
 struct Image {
     int w = 0, h = 0;

@@ -1,0 +1,118 @@
+#include "editor/editor_panel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/colours.h"
+#include "base/config.h"
+#include "frame/game.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int32_t bar_height = 20;
+constexpr int32_t strip_width = 100;
+constexpr int32_t strip_x = screen_width - strip_width;
+constexpr int32_t text_x = strip_x + 5;
+constexpr int32_t line_height = 14;
+// A taller tile picture reaches up over the entry above it.
+constexpr int32_t tallest_palette_picture = 128;
+constexpr int32_t colour_yellow = 0x00FFFF;
+
+const char* const kind_names[4] = {"Gras", "Haus", "Baum", "Hochhaus"};
+const char* const button_labels[4] = {"Laden", "Speichern", "Neu", "Generieren"};
+const SpriteSlot button_sprites[4] = {button_load_sprite, button_save_sprite, button_new_sprite,
+                                      button_generate_sprite};
+
+void text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
+    p.set_text_position(x, y);
+    p.draw_text(text);
+}
+
+}  // namespace
+
+bool over_editor_panel(int32_t x, int32_t y) {
+    return x >= strip_x && y >= bar_height && y < screen_height - bar_height;
+}
+
+EditorPanelLayout editor_panel_layout(const Game& game) {
+    EditorPanelLayout l;
+    int32_t y = 96;
+    for (size_t k = 0; k < 4; ++k) {
+        const int32_t h = std::clamp(game.tiles.tile_types[k].height, 16, tallest_palette_picture);
+        // The picture, then its name below it.
+        l.palette[k] = PanelBox{strip_x + 4, y, strip_width - 8, h + line_height + 4};
+        y += l.palette[k].h + 6;
+    }
+    y += 10;
+    for (size_t b = 0; b < 4; ++b) {
+        const int32_t w = std::clamp(game.platform.sprite_width(button_sprites[b]), 1, strip_width - 4);
+        const int32_t h = std::clamp(game.platform.sprite_height(button_sprites[b]), 1, 40);
+        l.buttons[b] = PanelBox{strip_x + (strip_width - w) / 2, y, w, h};
+        y += h + line_height + 6;
+    }
+    l.info_y = y + 4;
+    return l;
+}
+
+void draw_editor_panel(Game& game, const EditorState& editor) {
+    Platform& p = game.platform;
+    if (!p.screen_active()) return;
+    const EditorPanelLayout l = editor_panel_layout(game);
+
+    // The palette: each kind's picture and name, the chosen one framed.
+    for (size_t k = 0; k < 4; ++k) {
+        const TileType& t = game.tiles.tile_types[k];
+        const PanelBox& b = l.palette[k];
+        const int32_t picture_bottom = b.y + b.h - line_height - 2;
+        p.draw_sprite_keyed(t.sprite, strip_x + (strip_width - t.width) / 2, picture_bottom - t.height);
+    }
+    for (size_t b = 0; b < 4; ++b) p.draw_sprite(button_sprites[b], l.buttons[b].x, l.buttons[b].y);
+
+    p.begin_drawing(screen_target);
+    p.set_drawing_mode(DrawingMode::transparent_text);
+    p.set_pen_colour(colour_white);
+    text_at(p, text_x, 30, "Karteneditor");
+    p.use_font(small_font);
+    text_at(p, text_x, 50, editor.map_name);
+    if (editor.unsaved) {
+        p.set_pen_colour(colour_red);
+        text_at(p, text_x, 64, "Ungespeicherte");
+        text_at(p, text_x, 64 + line_height, "\xC4nderungen");
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        const PanelBox& b = l.palette[k];
+        const bool chosen = static_cast<int32_t>(k) == editor.chosen_kind;
+        p.set_pen_colour(chosen ? colour_yellow : colour_white);
+        text_at(p, text_x, b.y + b.h - line_height, std::to_string(k + 1) + " " + kind_names[k]);
+        if (chosen) {
+            p.set_drawing_mode(DrawingMode::outline);
+            p.draw_box(b.x, b.y, b.w, b.h, colour_yellow);
+            p.set_drawing_mode(DrawingMode::transparent_text);
+        }
+    }
+    p.set_pen_colour(colour_white);
+    for (size_t b = 0; b < 4; ++b) text_at(p, text_x, l.buttons[b].y + l.buttons[b].h + 2, button_labels[b]);
+
+    int32_t y = l.info_y;
+    const std::string side = std::to_string(editor_map_size(editor));
+    text_at(p, text_x, y, "Gr\xF6\xDF" "e (+/-):");
+    text_at(p, text_x, y += line_height, side + " x " + side);
+    text_at(p, text_x, y += line_height + 6, "Startwert:");
+    text_at(p, text_x, y += line_height, editor.seed_shown ? std::to_string(editor.seed) : std::string("-"));
+    y += line_height + 6;
+    for (const char* line : {"Links: malen", "Rechts: Art", "Strg+Z zur\xFC" "ck", "Strg+Y wieder", "Strg+S sichern",
+                             "1-4: Art"})
+        text_at(p, text_x, y += line_height, line);
+    p.end_drawing();
+
+    // What happened last, in the bottom bar where the game tells its status.
+    p.begin_drawing(screen_target);
+    p.set_drawing_mode(DrawingMode::transparent_text);
+    p.set_pen_colour(editor.status_is_failure ? colour_red : colour_white);
+    if (!editor.status.empty()) text_at(p, 0, screen_height - bar_height, editor.status);
+    p.end_drawing();
+}
+
+}  // namespace kw
