@@ -33,24 +33,18 @@ constexpr int32_t option_end = -1;
     fatal_error(load.platform, msg::no_kinds_file(std::string(objects_folder) + "Data.dat"), MessageIcon::warning);
 }
 
-// set_folder is "Walk\" or "Wait\".
-int32_t read_set_timing(KindsLoad& load, const std::string& folder, const char* set_folder) {
+int32_t read_set_timing(KindsLoad& load, const ObjectType& kind, const AnimSet& set) {
     // Only the first value counts; the rest of the file is never read.
-    auto timing = load.platform.files().read_file_start(folder + set_folder + "TimePerFrame.dat", 4);
+    auto timing = load.platform.files().read_file_start(kind.folder + set.folder + "TimePerFrame.dat", 4);
     if (!timing) return default_time_per_frame;
     return FileReader(std::move(*timing)).read_int32();
 }
 
-std::string direction_folder(const std::string& folder, const char* set_folder, int32_t d) {
-    return folder + set_folder + "D" + std::to_string(d) + "\\";
-}
-
 // Numbers the frames of one direction from next_sprite_slot on.
-void number_direction(KindsLoad& load, ObjectType& kind, int32_t anim, const char* set_folder, int32_t d,
-                      int32_t time_per_frame) {
-    const auto frames = load.platform.list_directory(direction_folder(kind.folder, set_folder, d), "*.bmp");
+void number_direction(KindsLoad& load, ObjectType& kind, const AnimSet& set, int32_t d, int32_t time_per_frame) {
+    const auto frames = load.platform.list_directory(direction_folder(kind, set, d), "*.bmp");
     const int32_t n = static_cast<int32_t>(std::min<size_t>(frames.size(), INT32_MAX));
-    AnimEntry& e = kind.anims[static_cast<size_t>(anim)];
+    AnimEntry& e = kind.anims[static_cast<size_t>(set.anim(d))];
     e.first_sprite = load.kinds.next_sprite_slot;
     e.time_per_frame = time_per_frame;
     e.last_frame = n - 1;
@@ -99,16 +93,10 @@ void read_kind(KindsLoad& load, FileReader& file, int64_t length) {
     if (int64_t{kinds.next_sprite_slot} + 1 > max_sprite_slots) refuse_kinds_file(load);
     kinds.next_sprite_slot += 1;
 
-    if (kind.flags & flag_walk_set) {
-        const int32_t t = read_set_timing(load, kind.folder, "Walk\\");
-        for (int32_t d = 1; d <= 4; ++d) number_direction(load, kind, 7 + d, "Walk\\", d, t);
-    }
-    if (kind.flags & flag_wait_set) {
-        const int32_t t = read_set_timing(load, kind.folder, "Wait\\");
-        // A building only ever stands facing direction 1.
-        const int32_t directions = kind.speed != 0.0f ? 4 : 1;
-        for (int32_t d = 1; d <= directions; ++d) number_direction(load, kind, d, "Wait\\", d, t);
-    }
+    for_each_anim_set(kind, [&](const AnimSet& set) {
+        const int32_t t = read_set_timing(load, kind, set);
+        for (int32_t d = 1; d <= set.directions; ++d) number_direction(load, kind, set, d, t);
+    });
     skip_options(load, file, length);
 }
 
@@ -152,6 +140,10 @@ void load_object_kinds(Platform& platform, KindList& kinds) {
     file->seek_file(0);
     file->read_int32();
     for (ObjectType& kind : load.kinds.object_kinds) read_options(load, *file, kind);
+}
+
+std::string direction_folder(const ObjectType& kind, const AnimSet& set, int32_t d) {
+    return kind.folder + set.folder + "D" + std::to_string(d) + "\\";
 }
 
 const ObjectType* kind_at(const KindList& kinds, int32_t index) {

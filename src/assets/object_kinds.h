@@ -33,6 +33,39 @@ struct ObjectType {
     std::array<AnimEntry, 40> anims{};
 };
 
+// A kind without speed is a building: it never walks and stands on the
+// bottom corner of its tile.
+inline bool is_building(const ObjectType& kind) { return kind.speed == 0.0f; }
+
+// Directions 1..4 (column - 1, row + 1, row - 1, column + 1). Each has a
+// wait animation, numbered like the direction, and a walk animation 7 + d.
+inline constexpr int32_t direction_count = 4;
+constexpr bool is_direction(int32_t d) { return d >= 1 && d <= direction_count; }
+constexpr int32_t wait_anim(int32_t d) { return d; }
+constexpr int32_t walk_anim(int32_t d) { return 7 + d; }
+constexpr bool is_walk_anim(int32_t anim) { return anim >= walk_anim(1) && anim <= walk_anim(direction_count); }
+// The kind's picture: the first frame of its wait animation facing D1, which
+// also gives the kind its size.
+inline constexpr int32_t standing_anim = wait_anim(1);
+
+// One animation set of a kind: the frames of each direction lie in
+// <kind folder><set folder>D<d>\.
+struct AnimSet {
+    const char* folder;  // "Walk\" or "Wait\"
+    bool walking;
+    int32_t directions;  // a building only ever stands facing D1
+    int32_t anim(int32_t d) const { return walking ? walk_anim(d) : wait_anim(d); }
+};
+
+// Visits the kind's animation sets in the order their frames are numbered:
+// the walk set, then the wait set, each when the kind's flags name it.
+template <class Visit>
+void for_each_anim_set(const ObjectType& kind, Visit&& visit) {
+    if (kind.flags & flag_walk_set) visit(AnimSet{"Walk\\", true, direction_count});
+    if (kind.flags & flag_wait_set) visit(AnimSet{"Wait\\", false, is_building(kind) ? 1 : direction_count});
+}
+std::string direction_folder(const ObjectType& kind, const AnimSet& set, int32_t d);
+
 struct BuildOption {
     int32_t kind = no_kind;  // kind index, or the end marker -1
     int32_t build_time = 0;  // seconds

@@ -52,9 +52,9 @@ void load_or_refuse(ImageLoad& load, SpriteSlot slot, const std::string& path, c
 
 // Loads the frames of one direction folder in name order, as many as the
 // kinds file counted there.
-void load_direction(ImageLoad& load, const ObjectType& kind, int32_t anim, const char* set_folder, int32_t d) {
-    const AnimEntry& e = kind.anims[static_cast<size_t>(anim)];
-    const std::string dir = kind.folder + set_folder + "D" + std::to_string(d) + "\\";
+void load_direction(ImageLoad& load, const ObjectType& kind, const AnimSet& set, int32_t d) {
+    const AnimEntry& e = kind.anims[static_cast<size_t>(set.anim(d))];
+    const std::string dir = direction_folder(kind, set, d);
     const int64_t counted = static_cast<int64_t>(e.last_frame) + 1;
     if (counted <= 0) return;
 
@@ -72,17 +72,14 @@ void load_direction(ImageLoad& load, const ObjectType& kind, int32_t anim, const
 }
 
 void load_kind_images(ImageLoad& load, ObjectType& kind) {
-    if (kind.flags & flag_walk_set)
-        for (int32_t d = 1; d <= 4; ++d) load_direction(load, kind, 7 + d, "Walk\\", d);
-    if (kind.flags & flag_wait_set) {
-        const int32_t directions = kind.speed != 0.0f ? 4 : 1;
-        for (int32_t d = 1; d <= directions; ++d) load_direction(load, kind, d, "Wait\\", d);
-    }
+    for_each_anim_set(kind, [&](const AnimSet& set) {
+        for (int32_t d = 1; d <= set.directions; ++d) load_direction(load, kind, set, d);
+    });
     // The message spells the file with a capital T, though "thumb.bmp" is the name opened.
     load_or_refuse(load, kind.thumb_sprite, kind.folder + "thumb.bmp", kind.folder + "Thumb.bmp", true,
                    SizeLimit::cell);
 
-    const SpriteSlot standing = kind.anims[1].first_sprite;
+    const SpriteSlot standing = kind.anims[standing_anim].first_sprite;
     kind.height = load.platform.sprite_height(standing);
     kind.width = load.platform.sprite_width(standing);
 }

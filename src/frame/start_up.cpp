@@ -66,7 +66,7 @@ void start_up_pictures(Game& game) {
     game.kinds.next_sprite_slot = first_kind_sprite_slot;
     game.objects = ObjectList{};
     game.commands = CommandState{};
-    game.commands.command_mode = 1;
+    game.commands.command_mode = order_mode;
     game.commands.chosen_build_kind = no_kind;
     game.path = PathSearch{};
     game.path.wave_top = -1;

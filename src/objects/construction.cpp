@@ -13,8 +13,6 @@ namespace kw {
 
 namespace {
 
-// The kind's image: the first frame of its wait animation, direction D1.
-constexpr size_t image_anim = 1;
 constexpr int64_t ms_per_second = 1000;
 
 // Shows the bottom rows of the new object's image for the elapsed share of
@@ -29,10 +27,10 @@ void draw_rising_image(ObjectLayer& game, const WorldObject& builder, const Obje
     const TileSet& tiles = game.tiles;
     const TileOrigin o = tile_origin(game, builder.TileX, builder.TileY);
     const int32_t x = wrap_add(wrap_add(o.x, tiles.half_tile_width), -(kind.width >> 1));
-    const int32_t base = kind.speed == 0.0f ? tiles.tile_height : tiles.half_tile_height;
+    const int32_t base = is_building(kind) ? tiles.tile_height : tiles.half_tile_height;
     const int32_t y = wrap_add(wrap_add(o.y, base), -kind.height);
 
-    const SpriteSlot image = kind.anims[image_anim].first_sprite;
+    const SpriteSlot image = kind.anims[standing_anim].first_sprite;
     Platform& p = game.platform;
     p.clip_sprite(image, 0, kind.height - rows, kind.width, rows);
     p.draw_sprite_keyed(image, x, wrap_add(y, kind.height - rows));
@@ -65,8 +63,8 @@ void finish_order(ObjectLayer& game, WorldObject& builder, const ObjectType& kin
     // The builder stays valid: records never move when the list grows.
     WorldObject& made = create_object(game, builder.ToBuild[0].kind());
     set_start_values(game, made, bx, by);
-    if (kind.speed == 0.0f) {
-        made.OffsetY = static_cast<float>(tiles.tile_height);
+    if (is_building(kind)) {
+        put_on_building_foot(tiles, made);
         made.TargetX = wrap_add(bx, 1);  // its rally tile
         made.TargetY = by;
         game.map_grid.set_blocked(bx, by, 1);

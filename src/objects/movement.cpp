@@ -11,9 +11,6 @@ namespace kw {
 
 namespace {
 
-// Walk animations are 8..11 for directions 1..4, wait animations 1..4.
-constexpr int32_t walk_anim_base = 7;
-
 struct TileStep {
     int32_t dx, dy;
 };
@@ -31,11 +28,6 @@ TileStep step_of(int32_t dir) {
 
 bool is_selected(const ObjectLayer& game, const WorldObject& object) {
     return game.commands.selected_object == &object;
-}
-
-void put_on_centre(const ObjectLayer& game, WorldObject& object) {
-    object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
-    object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
 }
 
 void give_up(ObjectLayer& game, WorldObject& object) {
@@ -75,16 +67,17 @@ bool step_is_over(const ObjectLayer& game, const WorldObject& object) {
 
 }  // namespace
 
-int walk_to_wait(int anim) { return anim >= 8 && anim <= 11 ? anim - walk_anim_base : anim; }
+int walk_to_wait(int anim) { return is_walk_anim(anim) ? wait_anim(anim - walk_anim(1) + 1) : anim; }
 
 void route_rule(ObjectLayer& game, WorldObject& object) {
     if (object.TargetX == object.TileX && object.TargetY == object.TileY) return;
 
-    int32_t r = path_unreachable;
+    PathResult r = path_unreachable;
     // A produced unit can be sent one column past the map's edge; that target
     // never reaches the search.
     if (game.map_grid.in_map(object.TargetX, object.TargetY))
-        r = next_path_step(game.map_grid, game.path, object.TileX, object.TileY, object.TargetX, object.TargetY);
+        r = static_cast<PathResult>(
+            next_path_step(game.map_grid, game.path, object.TileX, object.TileY, object.TargetX, object.TargetY));
     if (is_selected(game, object)) game.commands.selected_path_status = r;
 
     if (r != path_step) {
@@ -115,15 +108,15 @@ void step_rule(ObjectLayer& game, WorldObject& object) {
             case 4: object.OffsetX += dx; object.OffsetY += dy; break;
             default: break;
         }
-        if (object.StepDir >= 1 && object.StepDir <= 4) object.Anim = walk_anim_base + object.StepDir;
+        if (is_direction(object.StepDir)) object.Anim = walk_anim(object.StepDir);
     }
 
     if (point_in_diamond(object.OffsetX, object.OffsetY, tiles.tile_width, tiles.tile_height) == 0 &&
-        object.StepDir >= 1 && object.StepDir <= 4 && step_is_over(game, object)) {
+        is_direction(object.StepDir) && step_is_over(game, object)) {
         const TileStep s = step_of(object.StepDir);
         object.TileX += s.dx;
         object.TileY += s.dy;
-        put_on_centre(game, object);
+        put_on_tile_centre(game.tiles, object);
         object.StepDir = 0;
         object.Stepping = 0;
     }
@@ -131,7 +124,7 @@ void step_rule(ObjectLayer& game, WorldObject& object) {
     if (object.TileX == object.TargetX && object.TileY == object.TargetY) {
         object.Frame = 0;
         object.Anim = walk_to_wait(object.Anim);
-        put_on_centre(game, object);
+        put_on_tile_centre(game.tiles, object);
         object.Stepping = 0;
         object.StepDir = 0;
         object.State = state_idle;

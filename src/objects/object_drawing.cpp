@@ -42,7 +42,7 @@ void draw_selection_ellipse(ObjectLayer& game, const ObjectType& kind, SpritePla
     if (ry <= 0) return;
     const int32_t cx = wrap_add(place.x, half);
     int32_t cy = wrap_add(place.y, kind.height);
-    if (kind.speed == 0.0f) cy = wrap_add(cy, -game.tiles.half_tile_height);
+    if (is_building(kind)) cy = wrap_add(cy, -game.tiles.half_tile_height);
     Platform& platform = game.platform;
     platform.begin_drawing(screen_target);
     platform.set_drawing_mode(DrawingMode::outline);
@@ -76,12 +76,7 @@ void test_click(ObjectLayer& game, WorldObject& object, const ObjectType& kind, 
     const int32_t colour = platform.read_pixel(static_cast<int32_t>(mx - place.x), static_cast<int32_t>(my - place.y));
     platform.end_drawing();
     if (colour == colour_key) return;
-    CommandState& commands = game.commands;
-    commands.selected_object = &object;
-    commands.command_mode = 1;  // order mode; ends a pending placement
-    commands.chosen_build_kind = -1;
-    commands.target_tile_x = object.TargetX;
-    commands.target_tile_y = object.TargetY;
+    apply_order(game, select_order(object_id(game.objects, &object)));
 }
 
 void draw_minimap_mark(ObjectLayer& game, const WorldObject& object, const ObjectType& kind) {

@@ -31,12 +31,10 @@ void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile
     object.ToBuild[0] = BuildEntry::none();
     for (int32_t i = 1; i < build_queue_length; ++i) object.ToBuild[i] = BuildEntry::empty();
     object.BuildStart = -1;
-    object.Anim = 1;
+    object.Anim = standing_anim;
     object.TileX = tile_x;
     object.TileY = tile_y;
-    // The unit foot point, whatever the kind's speed.
-    object.OffsetX = static_cast<float>(game.tiles.half_tile_width);
-    object.OffsetY = static_cast<float>(game.tiles.half_tile_height);
+    put_on_tile_centre(game.tiles, object);  // the unit foot point, whatever the kind's speed
     object.TargetX = tile_x;
     object.TargetY = tile_y;
 }
@@ -49,9 +47,7 @@ void create_start_objects(ObjectLayer& game) {
         set_start_values(game, object, tile[0], tile[1]);
         if (first == nullptr) first = &object;
     }
-    game.commands.selected_object = first;
-    game.commands.target_tile_x = first->TileX;
-    game.commands.target_tile_y = first->TileY;
+    apply_order(game, select_order(object_id(game.objects, first)));
 }
 
 static_assert(std::is_standard_layout_v<ObjectNode> && offsetof(ObjectNode, object) == 0);
@@ -65,6 +61,11 @@ const ObjectNode* node_of(const WorldObject* object) {
     return reinterpret_cast<const ObjectNode*>(object);
 }
 
+WorldObject* object_by_id(ObjectList& list, int32_t id) {
+    if (id < 0 || static_cast<size_t>(id) >= list.store.size()) return nullptr;
+    return &list.store[static_cast<size_t>(id)].object;
+}
+
 int32_t object_id(const ObjectList&, const WorldObject* object) {
     if (object == nullptr) return -1;
     return node_of(object)->id;
@@ -74,7 +75,18 @@ const ObjectType* kind_of(const ObjectLayer& game, const WorldObject& object) { 
 
 bool is_mobile(const ObjectLayer& game, const WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
-    return kind != nullptr && kind->speed != 0.0f;
+    return kind != nullptr && !is_building(*kind);
+}
+
+void run_object_rule(ObjectLayer& game, WorldObject& object) {
+    const bool mobile = is_mobile(game, object);
+    if (object.Stepping == 0 && object.State != state_building && mobile) {
+        route_rule(game, object);
+    } else if (object.Stepping == 1 && object.State != state_building && mobile) {
+        step_rule(game, object);
+    } else if (object.Stepping == 0 && object.State == state_building) {
+        build_rule(game, object);
+    }
 }
 
 void object_pass(ObjectLayer& game) {
@@ -82,14 +94,7 @@ void object_pass(ObjectLayer& game) {
     // appends at the tail is visited in this same pass.
     for (ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
         WorldObject& object = node->object;
-        const bool mobile = is_mobile(game, object);
-        if (object.Stepping == 0 && object.State != state_building && mobile) {
-            route_rule(game, object);
-        } else if (object.Stepping == 1 && object.State != state_building && mobile) {
-            step_rule(game, object);
-        } else if (object.Stepping == 0 && object.State == state_building) {
-            build_rule(game, object);
-        }
+        run_object_rule(game, object);
         draw_object(game, object);
     }
 }

@@ -75,6 +75,8 @@ WorldObject& create_object(ObjectLayer& game, int32_t kind);
 void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile_x, int32_t tile_y);
 // The three start-up objects; the first becomes the selected one.
 void create_start_objects(ObjectLayer& game);
+// The record with that creation index, or null.
+WorldObject* object_by_id(ObjectList& list, int32_t id);
 // Creation index of a record of the list.
 int32_t object_id(const ObjectList& list, const WorldObject* object);
 bool is_mobile(const ObjectLayer& game, const WorldObject& object);
@@ -83,6 +85,10 @@ ObjectNode* node_of(WorldObject* object);
 const ObjectNode* node_of(const WorldObject* object);
 // The record's kind, or null when Kind is not an index into object_kinds.
 const ObjectType* kind_of(const ObjectLayer& game, const WorldObject& object);
+// The object's rule of this frame: the route rule for a unit standing on a
+// tile, the step rule for one between tiles, the build rule for a builder at
+// work; none otherwise.
+void run_object_rule(ObjectLayer& game, WorldObject& object);
 // Visits every object in list order: its rule, then drawing and selection.
 void object_pass(ObjectLayer& game);
 

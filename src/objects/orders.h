@@ -1,19 +1,67 @@
-// The command state: the selected object, the command mode and the target
-// the marker shows.
+// Orders: every change that the player's commands make to the objects and
+// to the command state.
+//
+// An order is plain data: the object by its creation index, tiles and kinds
+// by number, so it can be recorded or sent and applied later with the same
+// effect. The mouse commands and the build menu decide which order the mouse
+// means; apply_order is the one place that says what each order does.
 #pragma once
 #include <cstdint>
 
+#include "path/wave.h"
+
 namespace kw {
 
+struct ObjectLayer;
+struct TileSet;
 struct WorldObject;
+
+enum CommandMode : int32_t { placement_mode = 0, order_mode = 1 };
 
 struct CommandState {
     WorldObject* selected_object = nullptr;
-    int32_t command_mode = 1;         // 1 order mode, 0 placement mode
-    int32_t chosen_build_kind = -1;   // kind index or -1
+    CommandMode command_mode = order_mode;
+    int32_t chosen_build_kind = -1;  // kind index or no_kind
+    // The tile the target marker shows.
     int32_t target_tile_x = 0;
     int32_t target_tile_y = 0;
-    int32_t selected_path_status = 0;
+    // The path search's last answer for the selected object.
+    PathResult selected_path_status = path_unreachable;
 };
+
+enum class OrderKind : int32_t {
+    select,           // the object becomes the selected one
+    move,             // go to the tile; a building's rally tile
+    build_at_site,    // walk to the tile and build the kind there
+    await_placement,  // stop and wait for the player to place the kind
+    queue_product,    // a building queues the kind for its build time
+    cancel_build,     // placement given up
+};
+
+struct Order {
+    OrderKind kind = OrderKind::select;
+    int32_t object = -1;  // creation index
+    int32_t tile_x = 0;
+    int32_t tile_y = 0;
+    int32_t build_kind = -1;  // kind index
+    int32_t build_time = 0;   // seconds
+};
+
+Order select_order(int32_t object);
+Order move_order(int32_t object, int32_t tile_x, int32_t tile_y);
+Order build_at_site_order(int32_t object, int32_t tile_x, int32_t tile_y, int32_t build_kind);
+Order await_placement_order(int32_t object, int32_t build_kind);
+Order queue_product_order(int32_t object, int32_t build_kind, int32_t build_time);
+Order cancel_build_order(int32_t object);
+
+// Carries out the order. An order for an object that does not exist does
+// nothing, and so does any order but select for an object of unknown kind. The command state (mode, chosen kind,
+// target marker) follows orders for the selected object.
+void apply_order(ObjectLayer& game, const Order& order);
+
+// A unit's foot point: the centre of its tile.
+void put_on_tile_centre(const TileSet& tiles, WorldObject& object);
+// A building's foot point: the bottom corner of its tile.
+void put_on_building_foot(const TileSet& tiles, WorldObject& object);
 
 }  // namespace kw

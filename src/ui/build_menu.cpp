@@ -43,47 +43,17 @@ bool icon_hit(UiLayer& game, SpriteSlot thumb, int32_t x, int32_t y) {
     return colour != colour_key;
 }
 
-void stop_for_placement(UiLayer& game, WorldObject& unit, int32_t kind) {
-    CommandState& c = game.commands;
-    c.command_mode = 0;
-    c.chosen_build_kind = kind;
-    unit.Stepping = 0;
-    unit.TargetX = unit.TileX;
-    unit.TargetY = unit.TileY;
-    unit.OffsetX = static_cast<float>(game.tiles.half_tile_width);
-    unit.OffsetY = static_cast<float>(game.tiles.half_tile_height);
-    unit.State = state_idle;
-    c.target_tile_x = unit.TileX;
-    c.target_tile_y = unit.TileY;
-    // Facing the way it was walking, now with the wait animation.
-    if (unit.StepDir >= 1 && unit.StepDir <= 4) unit.Anim = unit.StepDir;
-}
-
-void queue_product(UiLayer& game, WorldObject& building, const BuildOption& option) {
-    int32_t free_slot = 0;
-    while (free_slot < build_queue_length && building.ToBuild[free_slot].holds_kind()) ++free_slot;
-    if (free_slot == build_queue_length) return;  // all twelve taken
-    building.Stepping = 0;
-    building.State = state_building;
-    building.OffsetX = static_cast<float>(game.tiles.half_tile_width);
-    building.OffsetY = static_cast<float>(game.tiles.tile_height);
-    // An empty queue starts producing now; otherwise the running entry keeps its start.
-    if (free_slot == 0) building.BuildStart = game.platform.now_ms();
-    building.ToBuild[free_slot] = BuildEntry::of(option.kind);
-    building.BuildTime[free_slot] = option.build_time;
-}
-
 }  // namespace
 
 void give_menu_order(UiLayer& game, const BuildOption& option) {
     WorldObject* selected = game.commands.selected_object;
     const ObjectType* kind = selected != nullptr ? kind_of(game, *selected) : nullptr;
     if (kind == nullptr) return;
-    if (kind->speed != 0.0f) {
-        if (selected->State == state_building) return;  // a builder at work takes no new order
-        stop_for_placement(game, *selected, option.kind);
+    const int32_t id = object_id(game.objects, selected);
+    if (is_building(*kind)) {
+        apply_order(game, queue_product_order(id, option.kind, option.build_time));
     } else {
-        queue_product(game, *selected, option);
+        apply_order(game, await_placement_order(id, option.kind));
     }
 }
 
@@ -92,7 +62,7 @@ void draw_build_menu(UiLayer& game) {
     const ObjectType* kind = selected != nullptr ? kind_of(game, *selected) : nullptr;
     if (kind == nullptr) return;
     Platform& p = game.platform;
-    const bool mobile = kind->speed != 0.0f;
+    const bool mobile = !is_building(*kind);
     if (!mobile) draw_queue(game, *selected);
 
     const bool left = p.mouse_button(1);

@@ -2,6 +2,7 @@
 #include "ui/mouse_commands.h"
 
 #include "base/config.h"
+#include "base/keys.h"
 #include "base/numbers.h"
 #include "ui/ui_layer.h"
 
@@ -9,66 +10,7 @@ namespace kw {
 
 namespace {
 
-constexpr int32_t order_mode = 1;
-constexpr int32_t placement_mode = 0;
 constexpr int32_t panel_strip_width = 100;
-
-// Placement mode can only be entered from the selected object's own menu, so
-// a chosen kind missing from its options means the command state is broken.
-[[noreturn]] void bad_build_order(UiLayer& game) {
-    Platform& p = game.platform;
-    p.close_screen();
-    p.message_box("Schwerer Fehler", "ToBuild-Pointer falsch!", MessageIcon::warning);
-    p.end_program(1);
-}
-
-// The option for the kind, searched from the selected kind's own run onward
-// through the rest of the list, end markers included.
-const BuildOption* find_option(const UiLayer& game, const ObjectType& kind, int32_t wanted) {
-    const std::deque<BuildOption>& options = game.kinds.build_option_list;
-    if (kind.build_options < 0) return nullptr;
-    for (size_t i = static_cast<size_t>(kind.build_options); i < options.size(); ++i) {
-        if (options[i].kind == wanted) return &options[i];
-    }
-    return nullptr;
-}
-
-void give_build_order(UiLayer& game, WorldObject& builder, const ObjectType& kind) {
-    CommandState& c = game.commands;
-    const int32_t tile_x = game.view.mouse_tile_x, tile_y = game.view.mouse_tile_y;
-    // Back onto the centre of its tile, also in the middle of a step.
-    builder.Stepping = 0;
-    builder.OffsetX = static_cast<float>(game.tiles.half_tile_width);
-    builder.OffsetY = static_cast<float>(game.tiles.half_tile_height);
-    builder.State = state_travelling;
-    builder.ToBuild[0] = c.chosen_build_kind >= 0 ? BuildEntry::of(c.chosen_build_kind) : BuildEntry::none();
-    builder.TargetX = tile_x;
-    builder.TargetY = tile_y;
-    const BuildOption* option = find_option(game, kind, c.chosen_build_kind);
-    if (option == nullptr) bad_build_order(game);
-    builder.BuildTime[0] = option->build_time;
-    c.target_tile_x = tile_x;
-    c.target_tile_y = tile_y;
-    c.command_mode = order_mode;
-    c.chosen_build_kind = no_kind;
-}
-
-// A building takes the tile as its rally tile only where nothing stands.
-bool rally_tile_free(const UiLayer& game, int32_t x, int32_t y) {
-    const MapGrid& g = game.map_grid;
-    if (x < 0 || y < 0 || x > g.width || y > g.height) return false;
-    return g.at(x, y, layer_blocked) == 0;
-}
-
-void set_target(UiLayer& game, WorldObject& object, const ObjectType& kind) {
-    CommandState& c = game.commands;
-    const int32_t tile_x = game.view.mouse_tile_x, tile_y = game.view.mouse_tile_y;
-    if (kind.speed == 0.0f && !rally_tile_free(game, tile_x, tile_y)) return;
-    object.TargetX = tile_x;
-    object.TargetY = tile_y;
-    c.target_tile_x = tile_x;
-    c.target_tile_y = tile_y;
-}
 
 }  // namespace
 
@@ -82,17 +24,19 @@ void run_mouse_commands(UiLayer& game) {
     if (kind == nullptr) return;
     const bool over_map = mouse_over_map(p.mouse_x());
 
+    const int32_t id = object_id(game.objects, selected);
+    const int32_t tile_x = game.view.mouse_tile_x, tile_y = game.view.mouse_tile_y;
+
     // Buttons are held states: each branch acts in every frame its condition holds.
-    if (p.mouse_button(1) && over_map) {
+    if (p.mouse_button(mouse_left) && over_map) {
         // In order mode the object update has already taken the left press.
-        if (c.command_mode == placement_mode) give_build_order(game, *selected, *kind);
-    } else if (p.mouse_button(2)) {
+        if (c.command_mode == placement_mode)
+            apply_order(game, build_at_site_order(id, tile_x, tile_y, c.chosen_build_kind));
+    } else if (p.mouse_button(mouse_right)) {
         if (c.command_mode == order_mode && over_map) {
-            set_target(game, *selected, *kind);
+            apply_order(game, move_order(id, tile_x, tile_y));
         } else if (c.command_mode == placement_mode) {
-            c.command_mode = order_mode;
-            c.chosen_build_kind = no_kind;
-            selected->ToBuild[0] = BuildEntry::none();
+            apply_order(game, cancel_build_order(id));
         }
     }
 }
@@ -106,7 +50,7 @@ void draw_cursor(UiLayer& game) {
         return;
     }
     // The building's picture with its bottom centre on the mouse.
-    p.draw_sprite_keyed(chosen->anims[1].first_sprite, wrap_sub(p.mouse_x(), chosen->width >> 1),
+    p.draw_sprite_keyed(chosen->anims[standing_anim].first_sprite, wrap_sub(p.mouse_x(), chosen->width >> 1),
                         wrap_sub(p.mouse_y(), chosen->height));
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/colours.h"
 #include "base/config.h"
+#include "base/messages.h"
 #include "base/numbers.h"
 #include "ui/ui_layer.h"
 #include "world/projection.h"
@@ -56,7 +57,7 @@ void draw_bars_and_status(UiLayer& game) {
 
     game.panel.frames_per_second = frames_per_second_of(game.clock.frame_time);
     p.set_pen_colour(colour_white);
-    draw_text_at(p, screen_width - 150, 0, "Frames/Sekunde: " + std::to_string(game.panel.frames_per_second));
+    draw_text_at(p, screen_width - 150, 0, msg::frame_rate_label + std::to_string(game.panel.frames_per_second));
 
     draw_tile_highlight(game);
     p.end_drawing();
@@ -82,7 +83,7 @@ void draw_strip(UiLayer& game) {
         }
         // Separators above the build menu; a building also gets one above
         // its production queue.
-        if (kind->speed != 0.0f) {
+        if (!is_building(*kind)) {
             p.draw_box(strip_x, 140, strip_width, 5, colour_grey);
         } else {
             p.draw_box(strip_x, 125, strip_width, 2, colour_grey);
@@ -103,32 +104,32 @@ int32_t frames_per_second_of(int32_t frame_time) {
 std::string status_line_text(const UiLayer& game) {
     const ObjectType* kind = selected_kind(game);
     if (kind == nullptr) return {};
-    if (kind->speed == 0.0f) return "Objekt ist nicht mobil!";
+    if (is_building(*kind)) return msg::not_mobile;
     switch (game.commands.selected_path_status) {
-        case 1: return "Ist unterwegs!";
-        case 2: return "Ziel erreicht!";
-        case 0: return "Ziel nicht erreichbar!";
+        case path_step: return msg::path_underway;
+        case path_arrived: return msg::path_arrived;
+        case path_unreachable: return msg::path_unreachable;
         default: return {};
     }
 }
 
 std::string speed_text(const ObjectType& kind) {
-    return "Geschw:" + std::to_string(round_half_even(kind.speed * 100.0f));
+    return msg::speed_label + std::to_string(round_half_even(kind.speed * 100.0f));
 }
 
 std::vector<std::string> activity_lines(const UiLayer& game, int32_t now_ms) {
     const WorldObject* o = game.commands.selected_object;
     if (o == nullptr) return {};
     switch (o->State) {
-        case state_idle: return {"Tut nichts"};
-        case state_travelling: return {"Ist unterwegs"};
+        case state_idle: return {msg::activity_idle};
+        case state_travelling: return {msg::activity_travelling};
         case state_building: {
             const ObjectType* product = o->ToBuild[0].holds_kind() ? kind_at(game.kinds, o->ToBuild[0].kind()) : nullptr;
             // Milliseconds still to go; slightly negative in the frame that
             // finishes the order. Data may hold any build time, so wrap.
             const int32_t left = ms_diff(wrap_mul(o->BuildTime[0], 1000), ms_diff(now_ms, o->BuildStart));
-            return {"Baut " + (product != nullptr ? product->name : std::string{}),
-                    "Noch " + std::to_string(left) + "ms"};
+            return {msg::activity_building(product != nullptr ? product->name : std::string{}),
+                    msg::activity_time_left(left)};
         }
         default: return {};
     }

@@ -211,7 +211,7 @@ TEST_F(DrawingTest, ClickSelectsAndSetsCommandState) {
     WorldObject& unit = add(0, 2, 1);
     unit.TargetX = 7;
     unit.TargetY = 8;
-    game.commands.command_mode = 0;
+    game.commands.command_mode = placement_mode;
     game.commands.chosen_build_kind = 1;
     struct Case {
         int32_t x, y;

@@ -30,14 +30,8 @@ struct MovementTest : ::testing::Test {
         return o;
     }
 
-    // One frame of the object pass's rule choice for a unit.
-    void frame(WorldObject& o) {
-        if (o.Stepping == 0 && o.State != state_building) {
-            route_rule(game, o);
-        } else if (o.Stepping == 1 && o.State != state_building) {
-            step_rule(game, o);
-        }
-    }
+    // One frame of the object pass's rules for the unit, without drawing.
+    void frame(WorldObject& o) { run_object_rule(game, o); }
 };
 
 TEST(ObjectsMovement, WalkToWait) {
@@ -135,7 +129,7 @@ TEST_F(MovementTest, MoveOrderOntoTheTileBeingLeftArrivesAtOnce) {
 TEST_F(MovementTest, PlacementOnOwnTileStaysTravellingWithoutStep) {
     WorldObject& o = unit(5, 5);
     game.commands.selected_object = &o;
-    game.commands.selected_path_status = 7;
+    game.commands.selected_path_status = static_cast<PathResult>(7);
     o.State = state_travelling;
     o.ToBuild[0] = BuildEntry::of(0);
     o.BuildTime[0] = 3;
@@ -162,7 +156,7 @@ TEST_F(MovementTest, UnreachableSiteIsKeptAndTheUnitStops) {
         w->Frame = 3;
     }
     h.backend.clock = 7777;
-    game.commands.selected_path_status = 1;
+    game.commands.selected_path_status = path_step;
     frame(other);
     EXPECT_EQ(game.commands.selected_path_status, 1) << "only the selected object writes the status";
     frame(o);

@@ -41,7 +41,7 @@ struct CommandGame {
         return o;
     }
     void placement(int32_t kind) {
-        c.command_mode = 0;
+        c.command_mode = placement_mode;
         c.chosen_build_kind = kind;
     }
     // One command step with the mouse at x over tile (tile_x, tile_y).

@@ -76,7 +76,7 @@ TEST(UiPanel, StatusLineByKindAndPathStatus) {
     for (const StatusCase& c : cases) {
         PanelGame pg;
         pg.object->Kind = c.kind;
-        pg.game.commands.selected_path_status = c.path_status;
+        pg.game.commands.selected_path_status = static_cast<PathResult>(c.path_status);
         EXPECT_EQ(status_line_text(pg.game), c.text) << "kind " << c.kind << " status " << c.path_status;
     }
 }
@@ -146,7 +146,7 @@ TEST(UiPanel, InactiveScreenShowsOnlyTheMinimapView) {
 
 TEST(UiPanel, ActiveScreenLayoutAndTexts) {
     PanelGame pg;
-    pg.game.commands.selected_path_status = 1;
+    pg.game.commands.selected_path_status = path_step;
     pg.object->State = state_idle;
     draw_status_panel(pg.game);
     const int32_t W = screen_width, H = screen_height;

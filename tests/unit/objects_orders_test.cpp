@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frame/game.h"
+#include "objects/orders.h"
+#include "support/test_game.h"
+
+namespace kw {
+namespace {
+
+// Kind 0 a builder unit whose options are {2 for 6 s}; kind 1 a building
+// whose options are {0 for 2 s}; kind 2 a building. Object 0 is the unit on
+// (3, 4), object 1 the building on (6, 6); the unit is selected.
+struct OrderGame {
+    test::HeadlessGame hg{"."};
+    Game& game = hg.game;
+
+    OrderGame() {
+        set_tile_geometry(game.tiles, 64, 32);
+        game.map_grid.reset(20, 20);
+        for (int32_t k = 0; k < 3; ++k) {
+            ObjectType kind;
+            kind.speed = k == 0 ? 0.1f : 0.0f;
+            kind.build_options = k == 0 ? 0 : 2;
+            game.kinds.object_kinds.push_back(kind);
+        }
+        game.kinds.build_option_list = {{2, 6}, {no_kind, 0}, {0, 2}, {no_kind, 0}};
+        for (const auto [kind, x, y] : {std::array{0, 3, 4}, std::array{1, 6, 6}}) {
+            WorldObject& o = create_object(game, kind);
+            set_start_values(game, o, x, y);
+        }
+        apply_order(game, select_order(0));
+    }
+    WorldObject& object(int32_t id) { return *object_by_id(game.objects, id); }
+};
+
+bool same_record(const WorldObject& a, const WorldObject& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A recorded list of orders, applied to a second game from the same start,
+// leaves every record and the command state exactly as in the first.
+TEST(ObjectsOrders, RecordedOrdersReplayToTheSameState) {
+    const std::vector<Order> orders = {
+        move_order(0, 8, 2),          await_placement_order(0, 2), cancel_build_order(0),
+        await_placement_order(0, 2),  build_at_site_order(0, 9, 9, 2), select_order(1),
+        queue_product_order(1, 0, 2), queue_product_order(1, 0, 2),    move_order(1, 7, 6),
+    };
+    OrderGame live, replay;
+    live.hg.backend.clock = replay.hg.backend.clock = 4000;
+    for (const Order& o : orders) apply_order(live.game, o);
+    const std::vector<Order> recorded(orders);  // plain data: copied as it would be stored
+    for (const Order& o : recorded) apply_order(replay.game, o);
+
+    for (int32_t id : {0, 1}) EXPECT_TRUE(same_record(live.object(id), replay.object(id))) << id;
+    const CommandState &a = live.game.commands, &b = replay.game.commands;
+    EXPECT_EQ(object_id(live.game.objects, a.selected_object), object_id(replay.game.objects, b.selected_object));
+    EXPECT_EQ(a.command_mode, b.command_mode);
+    EXPECT_EQ(a.target_tile_x, b.target_tile_x);
+    EXPECT_EQ(a.target_tile_y, b.target_tile_y);
+
+    // And the effects themselves: the unit walks to its site with the order,
+    // the building has two products queued and its rally tile set.
+    const WorldObject& unit = live.object(0);
+    EXPECT_EQ(unit.State, state_travelling);
+    EXPECT_EQ(unit.ToBuild[0], BuildEntry::of(2));
+    EXPECT_EQ(unit.BuildTime[0], 6);
+    EXPECT_EQ(unit.TargetX, 9);
+    const WorldObject& building = live.object(1);
+    EXPECT_EQ(building.ToBuild[0], BuildEntry::of(0));
+    EXPECT_EQ(building.ToBuild[1], BuildEntry::of(0));
+    EXPECT_EQ(building.BuildStart, 4000);
+    EXPECT_EQ(building.OffsetY, 32.0f);  // on its foot point
+    EXPECT_EQ(building.TargetX, 7);
+    EXPECT_EQ(a.selected_object, &building);
+    EXPECT_EQ(a.target_tile_x, 7);
+    EXPECT_EQ(a.command_mode, order_mode);
+}
+
+// Orders for an object that is not the selected one change that object only:
+// the marker, the command mode and the chosen kind stay.
+TEST(ObjectsOrders, OrdersForAnotherObjectLeaveTheCommandState) {
+    OrderGame g;
+    apply_order(g.game, await_placement_order(0, 2));  // the selected unit: placement mode
+    ASSERT_EQ(g.game.commands.command_mode, placement_mode);
+    const CommandState before = g.game.commands;
+
+    apply_order(g.game, move_order(1, 8, 8));
+    EXPECT_EQ(g.object(1).TargetX, 8);
+    apply_order(g.game, cancel_build_order(1));
+    EXPECT_TRUE(g.object(1).ToBuild[0].is_none());
+
+    const CommandState& after = g.game.commands;
+    EXPECT_EQ(after.selected_object, before.selected_object);
+    EXPECT_EQ(after.command_mode, placement_mode);
+    EXPECT_EQ(after.chosen_build_kind, 2);
+    EXPECT_EQ(after.target_tile_x, before.target_tile_x);
+    EXPECT_EQ(after.target_tile_y, before.target_tile_y);
+}
+
+// An order naming no object, or an object of no known kind, does nothing;
+// select alone takes an object whatever its kind.
+TEST(ObjectsOrders, OrdersForMissingObjectsOrKindsDoNothing) {
+    OrderGame g;
+    WorldObject& stray = create_object(g.game, 7);  // id 2, no such kind
+    set_start_values(g.game, stray, 5, 5);
+    const WorldObject unit_before = g.object(0), stray_before = stray;
+
+    for (const Order& o : {move_order(2, 1, 1), await_placement_order(2, 2), queue_product_order(2, 0, 1),
+                           cancel_build_order(2), build_at_site_order(2, 1, 1, 2), move_order(3, 1, 1),
+                           move_order(-1, 1, 1), select_order(9)}) {
+        apply_order(g.game, o);
+    }
+    EXPECT_TRUE(same_record(g.object(0), unit_before));
+    EXPECT_TRUE(same_record(stray, stray_before));
+    EXPECT_EQ(g.game.commands.selected_object, &g.object(0));
+
+    apply_order(g.game, select_order(2));
+    EXPECT_EQ(g.game.commands.selected_object, &stray);
+}
+
+}  // namespace
+}  // namespace kw
