@@ -1,6 +1,7 @@
 // Fonts through fontconfig and text drawn with them.
 #include <gtest/gtest.h>
 
+#include "../../tools/data_pack/kinds.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
@@ -94,6 +95,24 @@ TEST(PlatformText, BeginDrawingStartsWithAnOpaqueBackgroundAndTheDefaultFont) {
     EXPECT_GT(black, 10) << "black pen, default font";
     EXPECT_GT(white, black) << "opaque: white background";
     EXPECT_EQ(rig.draw("Wert", 5, 5, 7, true).count > 0, true) << "an unloaded font number falls back to the default";
+}
+
+TEST(PlatformText, TheDefaultFontFitsThePanelLinesAndStaysReadable) {
+    // The frame rate at W - 150 must keep its last digit on the screen at
+    // the highest rate, and a kind's name at W - 90 must stay inside the
+    // panel strip; both are drawn with the default font.
+    TextRig rig;
+    const Ink rate = rig.draw("Frames/Sekunde: 1000", 0, 0, -1, true);
+    ASSERT_GT(rate.count, 0);
+    EXPECT_LT(rate.right, 150) << "the frame rate text is " << rate.right + 1 << " pixels wide";
+    // Capitals at least 10 pixels tall: the size of ordinary interface text.
+    const Ink capital = rig.draw("F", 0, 0, -1, true);
+    EXPECT_GE(capital.bottom - capital.top + 1, 10);
+    for (const kwpack::KindSpec& kind : kwpack::pack_kinds()) {
+        const Ink name = rig.draw(kind.name, 0, 0, -1, true);
+        ASSERT_GT(name.count, 0) << kind.name;
+        EXPECT_LT(name.right, 90) << kind.name << " is " << name.right + 1 << " pixels wide";
+    }
 }
 
 TEST(PlatformText, Windows1252LettersDrawTheirOwnGlyphs) {
