@@ -89,6 +89,8 @@ void paint_cell(Game& game, EditorState& editor, int32_t x, int32_t y) {
     if (!game.map_grid.in_map(x, y)) return;
     const int32_t before = game.map_grid.tile(x, y);
     if (before == editor.chosen_kind) return;
+    // What was said about the map before no longer holds.
+    if (!editor.history.stroke_open()) say(editor, "");
     editor.history.record(CellChange{x, y, before, editor.chosen_kind});
     set_map_tile(game, x, y, editor.chosen_kind);
     editor.unsaved = true;

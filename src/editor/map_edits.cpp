@@ -14,6 +14,8 @@ void set_map_tile(WorldLayer& game, int32_t x, int32_t y, int32_t kind) {
 }
 
 void EditHistory::record(const CellChange& change) {
+    // A stroke that never ends is cut into pieces the history can hold.
+    if (open_ && current_.size() >= max_cells) end_stroke();
     if (!open_) {
         current_.clear();
         open_ = true;
