@@ -52,4 +52,47 @@ inline constexpr const char* activity_travelling = "Ist unterwegs";
 inline std::string activity_building(const std::string& product_name) { return "Baut " + product_name; }
 inline std::string activity_time_left(int32_t ms) { return "Noch " + std::to_string(ms) + "ms"; }
 
+// The map editor: its panel and what its status line says.
+inline constexpr const char* editor_title = "Karteneditor";
+inline constexpr const char* tile_kind_names[4] = {"Gras", "Haus", "Baum", "Hochhaus"};
+inline constexpr const char* editor_button_labels[4] = {"Laden", "Speichern", "Neu", "Generieren"};
+// "Ungespeicherte Änderungen" on two lines of the strip.
+inline constexpr const char* editor_unsaved[2] = {"Ungespeicherte", "\xC4nderungen"};
+inline constexpr const char* editor_size_label = "Gr\xF6\xDF" "e (+/-):";
+inline constexpr const char* editor_seed_label = "Startwert:";
+inline constexpr const char* editor_key_help[6] = {"Links: malen",  "Rechts: Art",    "Strg+Z zur\xFC" "ck",
+                                                   "Strg+Y wieder", "Strg+S sichern", "1-4: Art"};
+inline std::string editor_bad_map_name(const std::string& name, const std::string& folder) {
+    return "Der Kartenname '" + name + "' ist ung\xFCltig: erlaubt ist nur ein Dateiname im Ordner " + folder +
+           " !" + program_ends;
+}
+inline constexpr const char* map_saved = "Karte gespeichert";
+inline constexpr const char* map_loaded = "Karte geladen";
+inline std::string map_not_saved(const std::string& path, const std::string& reason) {
+    return "Konnte Karte '" + path + "' nicht speichern: " + reason;
+}
+inline std::string map_not_loaded(const std::string& path, const std::string& reason) {
+    return "Konnte Karte '" + path + "' nicht laden: " + reason;
+}
+inline constexpr const char* map_too_tall = "zu viele Zeilen f\xFCr ihre Breite";
+inline constexpr const char* folder_missing = "der Ordner fehlt";
+inline constexpr const char* file_missing = "die Datei fehlt";
+inline constexpr const char* not_a_map = "keine lesbare Karte";
+inline std::string side_by_side(int32_t side) { return std::to_string(side) + " x " + std::to_string(side); }
+inline std::string new_named_map(const std::string& path) { return "Neue Karte '" + path + "' (noch nicht gespeichert)"; }
+inline std::string new_map(int32_t side) { return "Neue Karte " + side_by_side(side); }
+inline std::string map_generated(int32_t side, uint32_t seed) {
+    return "Karte erzeugt, " + side_by_side(side) + ", Startwert " + std::to_string(seed);
+}
+inline std::string press_again(const std::string& button) {
+    return "Ungespeicherte \xC4nderungen! Noch einmal " + button + " verwirft sie.";
+}
+inline constexpr const char* escape_again = "Ungespeicherte \xC4nderungen! Noch einmal Escape beendet ohne Speichern.";
+inline constexpr const char* undone = "R\xFC" "ckg\xE4ngig gemacht";
+inline constexpr const char* nothing_to_undo = "Nichts r\xFC" "ckg\xE4ngig zu machen";
+inline constexpr const char* redone = "Wiederhergestellt";
+inline constexpr const char* nothing_to_redo = "Nichts wiederherzustellen";
+inline std::string kind_chosen(int32_t kind) { return std::string("Gew\xE4hlt: ") + tile_kind_names[kind]; }
+inline std::string size_chosen(int32_t side) { return "Gr\xF6\xDF" "e f\xFCr Neu und Generieren: " + side_by_side(side); }
+
 }  // namespace kw::msg

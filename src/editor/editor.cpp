@@ -64,7 +64,7 @@ void take_new_grid(Game& game, EditorState& editor) {
 bool confirm_replace(EditorState& editor, EditorAction action, const char* button) {
     if (!editor.strokes_unsaved || editor.armed == action) return true;
     editor.armed = action;
-    say(editor, std::string("Ungespeicherte \xC4nderungen! Noch einmal ") + button + " verwirft sie.", true);
+    say(editor, msg::press_again(button), true);
     return false;
 }
 
@@ -108,17 +108,15 @@ void run_action(Game& game, EditorState& editor, EditorAction action) {
 }
 
 void choose_kind(EditorState& editor, int32_t kind) {
-    static const char* const names[4] = {"Gras", "Haus", "Baum", "Hochhaus"};
     editor.chosen_kind = kind;
-    say(editor, std::string("Gew\xE4hlt: ") + names[kind]);
+    say(editor, msg::kind_chosen(kind));
 }
 
 void change_size(EditorState& editor, int delta) {
     const size_t last = editor_map_sizes.size() - 1;
     if (delta > 0 && editor.size_index < last) ++editor.size_index;
     if (delta < 0 && editor.size_index > 0) --editor.size_index;
-    const std::string side = std::to_string(editor_map_size(editor));
-    say(editor, "Gr\xF6\xDF" "e f\xFCr Neu und Generieren: " + side + " x " + side);
+    say(editor, msg::size_chosen(editor_map_size(editor)));
 }
 
 // The mouse: buttons and palette in the panel, painting and picking on the map.
@@ -197,7 +195,7 @@ bool handle_keys(Game& game, EditorState& editor) {
                 quit = true;
             } else {
                 editor.armed = EditorAction::quit;
-                say(editor, "Ungespeicherte \xC4nderungen! Noch einmal Escape beendet ohne Speichern.", true);
+                say(editor, msg::escape_again, true);
             }
         }
     }
@@ -220,10 +218,7 @@ int32_t editor_map_size(const EditorState& editor) {
 
 void start_editor(Game& game, EditorState& editor, const std::string& name) {
     if (!editor_map_name_allowed(name))
-        fatal_error(game.platform,
-                    "Der Kartenname '" + name + "' ist ung\xFCltig: erlaubt ist nur ein Dateiname im Ordner " +
-                        maps_folder + " !\rProgramm muss beendet werden !",
-                    MessageIcon::warning);
+        fatal_error(game.platform, msg::editor_bad_map_name(name, maps_folder), MessageIcon::warning);
     editor = EditorState{};
     editor.map_name = name;
     start_up_guarded(game, [&](Game& g) {
@@ -232,11 +227,11 @@ void start_editor(Game& game, EditorState& editor, const std::string& name) {
             // A file that is there but cannot be read as a map is left alone.
             if (!load_map(g, shown_path(editor))) fatal_error(g.platform, msg::no_map(name), MessageIcon::warning);
             take_new_grid(g, editor);
-            say(editor, "Karte geladen");
+            say(editor, msg::map_loaded);
         } else {
             start_new_grid(g, editor_map_size(editor));
             take_new_grid(g, editor);
-            say(editor, "Neue Karte '" + shown_path(editor) + "' (noch nicht gespeichert)");
+            say(editor, msg::new_named_map(shown_path(editor)));
         }
         begin_fast_timing(g);
         start_frame_clock(g);
@@ -277,59 +272,58 @@ void run_editor_frame(Game& game, EditorState& editor) {
 bool editor_save(Game& game, EditorState& editor) {
     editor.history.end_stroke();
     const MapGrid& grid = game.map_grid;
-    const std::string failed = "Konnte Karte '" + shown_path(editor) + "' nicht speichern: ";
     if (!map_text_reads_back(grid.width, grid.height)) {
-        say(editor, failed + "zu viele Zeilen f\xFCr ihre Breite", true);
+        say(editor, msg::map_not_saved(shown_path(editor), msg::map_too_tall), true);
         return false;
     }
     const auto host = game.platform.files().resolve_for_writing(shown_path(editor));
     if (!host) {
-        say(editor, failed + "der Ordner fehlt", true);
+        say(editor, msg::map_not_saved(shown_path(editor), msg::folder_missing), true);
         return false;
     }
     const std::string text = canonical_map_text(grid.width, grid.height,
                                                 [&](int32_t x, int32_t y) { return grid.tile(x, y); });
     std::string reason;
     if (!write_file_safely(*host, text.data(), text.size(), &reason)) {
-        say(editor, failed + reason, true);
+        say(editor, msg::map_not_saved(shown_path(editor), reason), true);
         return false;
     }
     editor.unsaved = false;
     editor.strokes_unsaved = false;
     editor.armed = EditorAction::none;
-    say(editor, "Karte gespeichert");
+    say(editor, msg::map_saved);
     return true;
 }
 
 bool editor_load(Game& game, EditorState& editor) {
-    if (!confirm_replace(editor, EditorAction::load, "Laden")) return false;
+    if (!confirm_replace(editor, EditorAction::load, msg::editor_button_labels[0])) return false;
     const std::string path = shown_path(editor);
     if (!game.platform.files().resolve(path)) {
-        say(editor, "Konnte Karte '" + path + "' nicht laden: die Datei fehlt", true);
+        say(editor, msg::map_not_loaded(path, msg::file_missing), true);
         return false;
     }
     if (!load_map(game, path)) {
-        say(editor, "Konnte Karte '" + path + "' nicht laden: keine lesbare Karte", true);
+        say(editor, msg::map_not_loaded(path, msg::not_a_map), true);
         return false;
     }
     take_new_grid(game, editor);
     editor.unsaved = false;
-    say(editor, "Karte geladen");
+    say(editor, msg::map_loaded);
     return true;
 }
 
 bool editor_new_map(Game& game, EditorState& editor) {
-    if (!confirm_replace(editor, EditorAction::make_new, "Neu")) return false;
+    if (!confirm_replace(editor, EditorAction::make_new, msg::editor_button_labels[2])) return false;
     const int32_t side = editor_map_size(editor);
     start_new_grid(game, side);
     take_new_grid(game, editor);
     editor.unsaved = true;
-    say(editor, "Neue Karte " + std::to_string(side) + " x " + std::to_string(side));
+    say(editor, msg::new_map(side));
     return true;
 }
 
 bool editor_generate(Game& game, EditorState& editor) {
-    if (!confirm_replace(editor, EditorAction::generate, "Generieren")) return false;
+    if (!confirm_replace(editor, EditorAction::generate, msg::editor_button_labels[3])) return false;
     const int32_t side = editor_map_size(editor);
     editor.seed = next_seed(game, editor);
     editor.seed_shown = true;
@@ -340,8 +334,7 @@ bool editor_generate(Game& game, EditorState& editor) {
         for (int32_t x = 1; x <= m.width; ++x) grid.set_tile(x, y, m.at(x, y));
     take_new_grid(game, editor);
     editor.unsaved = true;
-    say(editor, "Karte erzeugt, " + std::to_string(side) + " x " + std::to_string(side) + ", Startwert " +
-                    std::to_string(editor.seed));
+    say(editor, msg::map_generated(side, editor.seed));
     return true;
 }
 
@@ -349,9 +342,9 @@ void editor_undo(Game& game, EditorState& editor) {
     editor.have_last_cell = false;
     if (editor.history.undo(game)) {
         editor.unsaved = editor.strokes_unsaved = true;
-        say(editor, "R\xFC" "ckg\xE4ngig gemacht");
+        say(editor, msg::undone);
     } else {
-        say(editor, "Nichts r\xFC" "ckg\xE4ngig zu machen");
+        say(editor, msg::nothing_to_undo);
     }
 }
 
@@ -359,9 +352,9 @@ void editor_redo(Game& game, EditorState& editor) {
     editor.have_last_cell = false;
     if (editor.history.redo(game)) {
         editor.unsaved = editor.strokes_unsaved = true;
-        say(editor, "Wiederhergestellt");
+        say(editor, msg::redone);
     } else {
-        say(editor, "Nichts wiederherzustellen");
+        say(editor, msg::nothing_to_redo);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/colours.h"
 #include "base/config.h"
+#include "base/messages.h"
 #include "frame/game.h"
 
 namespace kw {
@@ -20,8 +21,6 @@ constexpr int32_t line_height = 14;
 constexpr int32_t tallest_palette_picture = 128;
 constexpr int32_t colour_yellow = 0x00FFFF;
 
-const char* const kind_names[4] = {"Gras", "Haus", "Baum", "Hochhaus"};
-const char* const button_labels[4] = {"Laden", "Speichern", "Neu", "Generieren"};
 const SpriteSlot button_sprites[4] = {button_load_sprite, button_save_sprite, button_new_sprite,
                                       button_generate_sprite};
 
@@ -73,19 +72,19 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.begin_drawing(screen_target);
     p.set_drawing_mode(DrawingMode::transparent_text);
     p.set_pen_colour(colour_white);
-    text_at(p, text_x, 30, "Karteneditor");
+    text_at(p, text_x, 30, msg::editor_title);
     p.use_font(small_font);
     text_at(p, text_x, 50, editor.map_name);
     if (editor.unsaved) {
         p.set_pen_colour(colour_red);
-        text_at(p, text_x, 64, "Ungespeicherte");
-        text_at(p, text_x, 64 + line_height, "\xC4nderungen");
+        text_at(p, text_x, 64, msg::editor_unsaved[0]);
+        text_at(p, text_x, 64 + line_height, msg::editor_unsaved[1]);
     }
     for (size_t k = 0; k < 4; ++k) {
         const PanelBox& b = l.palette[k];
         const bool chosen = static_cast<int32_t>(k) == editor.chosen_kind;
         p.set_pen_colour(chosen ? colour_yellow : colour_white);
-        text_at(p, text_x, b.y + b.h - line_height, std::to_string(k + 1) + " " + kind_names[k]);
+        text_at(p, text_x, b.y + b.h - line_height, std::to_string(k + 1) + " " + msg::tile_kind_names[k]);
         if (chosen) {
             p.set_drawing_mode(DrawingMode::outline);
             p.draw_box(b.x, b.y, b.w, b.h, colour_yellow);
@@ -93,18 +92,15 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
         }
     }
     p.set_pen_colour(colour_white);
-    for (size_t b = 0; b < 4; ++b) text_at(p, text_x, l.buttons[b].y + l.buttons[b].h + 2, button_labels[b]);
+    for (size_t b = 0; b < 4; ++b) text_at(p, text_x, l.buttons[b].y + l.buttons[b].h + 2, msg::editor_button_labels[b]);
 
     int32_t y = l.info_y;
-    const std::string side = std::to_string(editor_map_size(editor));
-    text_at(p, text_x, y, "Gr\xF6\xDF" "e (+/-):");
-    text_at(p, text_x, y += line_height, side + " x " + side);
-    text_at(p, text_x, y += line_height + 6, "Startwert:");
+    text_at(p, text_x, y, msg::editor_size_label);
+    text_at(p, text_x, y += line_height, msg::side_by_side(editor_map_size(editor)));
+    text_at(p, text_x, y += line_height + 6, msg::editor_seed_label);
     text_at(p, text_x, y += line_height, editor.seed_shown ? std::to_string(editor.seed) : std::string("-"));
     y += line_height + 6;
-    for (const char* line : {"Links: malen", "Rechts: Art", "Strg+Z zur\xFC" "ck", "Strg+Y wieder", "Strg+S sichern",
-                             "1-4: Art"})
-        text_at(p, text_x, y += line_height, line);
+    for (const char* line : msg::editor_key_help) text_at(p, text_x, y += line_height, line);
     p.end_drawing();
 
     // What happened last, in the bottom bar where the game tells its status.
