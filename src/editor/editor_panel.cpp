@@ -7,14 +7,16 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "frame/game.h"
+#include "ui/panel_layout.h"
 
 namespace kw {
 
 namespace {
 
-constexpr int32_t bar_height = 20;
-constexpr int32_t strip_width = 100;
-constexpr int32_t strip_x = screen_width - strip_width;
+// The game's panel strip, holding the editor's palette and buttons instead.
+using panel::bar_height;
+using panel::strip_width;
+constexpr int32_t strip_x = panel::strip_left;
 constexpr int32_t text_x = strip_x + 5;
 constexpr int32_t line_height = 14;
 // A taller tile picture reaches up over the entry above it.

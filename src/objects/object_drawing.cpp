@@ -12,6 +12,7 @@
 
 #include "base/colours.h"
 #include "base/config.h"
+#include "base/keys.h"
 #include "base/numbers.h"
 #include "objects/object_layer.h"
 #include "objects/object_list.h"
@@ -66,30 +67,14 @@ void advance_frame(ObjectLayer& game, WorldObject& object, const AnimEntry& anim
 
 void test_click(ObjectLayer& game, WorldObject& object, const ObjectType& kind, SpritePlace place, SpriteSlot slot) {
     Platform& platform = game.platform;
-    if (!platform.mouse_button(1)) return;
+    if (!platform.mouse_button(mouse_left)) return;
     const int64_t mx = platform.mouse_x();
     const int64_t my = platform.mouse_y();
     // Strictly inside: a pixel on the box's left or top edge never selects.
     if (!(mx > place.x && mx < int64_t{place.x} + kind.width)) return;
     if (!(my > place.y && my < int64_t{place.y} + kind.height)) return;
-    platform.begin_drawing(slot);
-    const int32_t colour = platform.read_pixel(static_cast<int32_t>(mx - place.x), static_cast<int32_t>(my - place.y));
-    platform.end_drawing();
-    if (colour == colour_key) return;
+    if (!platform.covers(slot, mx - place.x, my - place.y)) return;
     apply_order(game, select_order(object_id(game.objects, &object)));
-}
-
-void draw_minimap_mark(ObjectLayer& game, const WorldObject& object, const ObjectType& kind) {
-    const MapExtent& extent = game.extent;
-    const MinimapSize& minimap = game.minimap;
-    const int32_t across = wrap_add(wrap_add(object.TileX, -object.TileY), -1);
-    const int32_t down = wrap_add(object.TileX, object.TileY);
-    const int32_t mx = round_half_even(static_cast<float>(across) * 0.5f * extent.minimap_cell_width +
-                                       static_cast<float>(minimap.minimap_half_width));
-    const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
-    if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return;
-    game.platform.draw_box(mx, my, round_half_even(extent.minimap_cell_width),
-                           round_half_even(extent.minimap_cell_height), kind.minimap_colour);
 }
 
 }  // namespace
@@ -111,7 +96,7 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
         }
     }
     game.platform.begin_drawing(minimap_view);
-    if (kind != nullptr) draw_minimap_mark(game, object, *kind);
+    if (kind != nullptr) draw_minimap_mark(game, object.TileX, object.TileY, kind->minimap_colour);
     draw_view_rectangle(game);
     game.platform.end_drawing();
 }

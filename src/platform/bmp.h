@@ -12,6 +12,10 @@ namespace kw {
 // Largest picture accepted, in pixels per side and in total.
 inline constexpr int32_t max_bmp_side = 16384;
 inline constexpr int64_t max_bmp_pixels = 64LL * 1024 * 1024;
+// A picture (or screen) size within those limits.
+inline bool sensible_size(int64_t w, int64_t h) {
+    return w > 0 && h > 0 && w <= max_bmp_side && h <= max_bmp_side && w * h <= max_bmp_pixels;
+}
 
 // Decodes a BMP held in memory into XRGB pixels. Refuses, before any pixel
 // memory is asked for, a header whose size could not be real.

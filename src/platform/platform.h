@@ -136,8 +136,15 @@ public:
     void draw_text(const std::string& text);  // Windows-1252
     void set_drawing_mode(DrawingMode mode);
     void use_font(int32_t number);
-    // Stored colour as 0x00BBGGRR; the key colour for a point outside the picture.
-    int32_t read_pixel(int32_t x, int32_t y);
+    // Stored colour as 0x00BBGGRR of the drawing target; the key colour for a
+    // point outside the picture or on a pixel of the key colour.
+    int32_t read_pixel(int32_t x, int32_t y) const;
+    // The same for the picture in a slot, without drawing: neither the
+    // drawing state nor the picture (its runs, its sharing) changes.
+    int32_t pixel_at(SpriteSlot slot, int64_t x, int64_t y) const;
+    // True when the picture in the slot has a pixel of its own at (x, y),
+    // counted from its top-left: where a click on the picture hits it.
+    bool covers(SpriteSlot slot, int64_t x, int64_t y) const { return pixel_at(slot, x, y) != colour_key; }
 
     // --- fonts
     bool load_font(int32_t number, const std::string& face, int32_t points);
@@ -174,6 +181,7 @@ public:
 
 private:
     Surface* target_surface();
+    const Surface* target_picture() const;
     // Slot storage: low slot numbers in sprites_, any other number in far_sprites_.
     std::shared_ptr<Surface>& slot_holder(SpriteSlot slot);
     // The slot's picture made its own, when it is shared with other slots.

@@ -1,5 +1,6 @@
 // A picture in memory: 32-bit XRGB pixels (0x00RRGGBB), row by row.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,28 +2,26 @@
 // what the selected object can build, with its click handling.
 #include "ui/build_menu.h"
 
-#include "base/colours.h"
 #include "base/config.h"
+#include "base/keys.h"
+#include "ui/panel_layout.h"
 #include "ui/ui_layer.h"
 
 namespace kw {
 
 namespace {
 
-constexpr int32_t icon_step = 30;     // icon pitch in the queue and along a menu row
-constexpr int32_t menu_row_step = 40;
-constexpr int32_t menu_left = screen_width - 90;
-constexpr int32_t queue_top = 130;
-constexpr int32_t building_menu_top = 270;  // below the queue's four rows
-constexpr int32_t unit_menu_top = 150;
+using namespace panel;
+
+constexpr int32_t menu_left = content_left;
 
 void draw_queue(UiLayer& game, const WorldObject& building) {
     for (int32_t i = 0; i < build_queue_length; ++i) {
         const BuildEntry entry = building.ToBuild[i];
         if (!entry.holds_kind()) break;  // later entries stay hidden
         if (const ObjectType* k = kind_at(game.kinds, entry.kind())) {
-            game.platform.draw_sprite_keyed(k->thumb_sprite, menu_left + (i % 3) * icon_step,
-                                            queue_top + (i / 3) * icon_step);
+            game.platform.draw_sprite_keyed(k->thumb_sprite, menu_left + (i % queue_columns) * icon_step,
+                                            queue_top + (i / queue_columns) * icon_step);
         }
     }
 }
@@ -37,10 +35,7 @@ bool icon_hit(UiLayer& game, SpriteSlot thumb, int32_t x, int32_t y) {
         static_cast<int64_t>(my) > int64_t{y} + icon_step) {
         return false;
     }
-    p.begin_drawing(thumb);
-    const int32_t colour = p.read_pixel(mx - x, my - y);
-    p.end_drawing();
-    return colour != colour_key;
+    return p.covers(thumb, int64_t{mx} - x, int64_t{my} - y);
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ void draw_build_menu(UiLayer& game) {
     const bool mobile = !is_building(*kind);
     if (!mobile) draw_queue(game, *selected);
 
-    const bool left = p.mouse_button(1);
+    const bool left = p.mouse_button(mouse_left);
     bool press = left && game.menu.menu_click_latch == 0;
     bool shown_any = false;
     int32_t x = menu_left;

@@ -4,17 +4,12 @@
 #include "base/config.h"
 #include "base/keys.h"
 #include "base/numbers.h"
+#include "ui/panel_layout.h"
 #include "ui/ui_layer.h"
 
 namespace kw {
 
-namespace {
-
-constexpr int32_t panel_strip_width = 100;
-
-}  // namespace
-
-bool mouse_over_map(int32_t mouse_x) { return mouse_x < screen_width - panel_strip_width; }
+bool mouse_over_map(int32_t mouse_x) { return mouse_x < panel::strip_left; }
 
 void run_mouse_commands(UiLayer& game) {
     Platform& p = game.platform;

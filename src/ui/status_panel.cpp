@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/numbers.h"
+#include "ui/panel_layout.h"
 #include "ui/ui_layer.h"
 #include "world/projection.h"
 
@@ -13,9 +14,7 @@ namespace kw {
 
 namespace {
 
-constexpr int32_t bar_height = 20;
-constexpr int32_t strip_width = 100;
-constexpr int32_t strip_text_x = screen_width - 90;
+using namespace panel;
 
 const ObjectType* selected_kind(const UiLayer& game) {
     const WorldObject* selected = game.commands.selected_object;
@@ -57,7 +56,7 @@ void draw_bars_and_status(UiLayer& game) {
 
     game.panel.frames_per_second = frames_per_second_of(game.clock.frame_time);
     p.set_pen_colour(colour_white);
-    draw_text_at(p, screen_width - 150, 0, msg::frame_rate_label + std::to_string(game.panel.frames_per_second));
+    draw_text_at(p, frame_rate_x, 0, msg::frame_rate_label + std::to_string(game.panel.frames_per_second));
 
     draw_tile_highlight(game);
     p.end_drawing();
@@ -65,29 +64,29 @@ void draw_bars_and_status(UiLayer& game) {
 
 void draw_strip(UiLayer& game) {
     Platform& p = game.platform;
-    const int32_t strip_x = screen_width - strip_width;
+    const int32_t strip_x = strip_left;
     p.begin_drawing(screen_target);
     p.set_drawing_mode(DrawingMode::transparent_text);
     p.draw_box(strip_x, bar_height, strip_width, screen_height - 2 * bar_height, colour_black);
-    p.draw_box(strip_x, bar_height, strip_width, 7, colour_grey);
+    p.draw_box(strip_x, bar_height, strip_width, top_band_height, colour_grey);
 
     if (const ObjectType* kind = selected_kind(game)) {
         p.set_pen_colour(colour_white);
-        draw_text_at(p, strip_text_x, 40, kind->name);
+        draw_text_at(p, content_left, name_y, kind->name);
         p.use_font(small_font);
-        draw_text_at(p, strip_text_x, 60, speed_text(*kind));
+        draw_text_at(p, content_left, speed_y, speed_text(*kind));
         p.use_font(panel_font);
         const std::vector<std::string> lines = activity_lines(game, p.now_ms());
         for (size_t i = 0; i < lines.size(); ++i) {
-            draw_text_at(p, strip_text_x, 80 + 20 * static_cast<int32_t>(i), lines[i]);
+            draw_text_at(p, content_left, first_activity_y + activity_step * static_cast<int32_t>(i), lines[i]);
         }
         // Separators above the build menu; a building also gets one above
         // its production queue.
         if (!is_building(*kind)) {
-            p.draw_box(strip_x, 140, strip_width, 5, colour_grey);
+            p.draw_box(strip_x, unit_separator_y, strip_width, unit_separator_height, colour_grey);
         } else {
-            p.draw_box(strip_x, 125, strip_width, 2, colour_grey);
-            p.draw_box(strip_x, 255, strip_width, 5, colour_grey);
+            p.draw_box(strip_x, queue_separator_y, strip_width, queue_separator_height, colour_grey);
+            p.draw_box(strip_x, building_separator_y, strip_width, building_separator_height, colour_grey);
         }
     }
     p.end_drawing();
@@ -139,7 +138,7 @@ void draw_status_panel(UiLayer& game) {
     Platform& p = game.platform;
     const bool active = p.screen_active();
     if (active) draw_bars_and_status(game);
-    p.draw_sprite(minimap_view, 0, 0);
+    draw_minimap_view(p);
     if (active) draw_strip(game);
 }
 

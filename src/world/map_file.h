@@ -1,4 +1,4 @@
-// The map text file, the map extents and the minimap picture.
+// The map text file and the map extents.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,10 +26,6 @@ int32_t load_map(WorldLayer& game, const std::string& path);
 // The map's extent on screen, from the grid's row count.
 void derive_map_extent(WorldLayer& game);
 void derive_blocked_layer(WorldLayer& game);
-void build_minimap_image(WorldLayer& game);
-// Paints the minimap picture again where tile (x, y) shows, after its kind
-// changed: the same pixels a full build_minimap_image would give.
-void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y);
 // Value of a cell's text: leading blanks, optional sign, digits; none gives 0.
 int32_t parse_cell(const std::string& line, size_t first, size_t count);
 int32_t parse_cell(const char* text, size_t length);

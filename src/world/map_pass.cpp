@@ -25,14 +25,10 @@ void draw_cell(WorldLayer& game, int32_t x, int32_t y) {
 
     const int64_t mx = p.mouse_x();
     const int64_t my = p.mouse_y();
-    if (sx <= mx && mx < static_cast<int64_t>(sx) + k.width && sy <= my && my < static_cast<int64_t>(sy) + k.height) {
-        p.begin_drawing(k.sprite);
-        const int32_t colour = p.read_pixel(static_cast<int32_t>(mx - sx), static_cast<int32_t>(my - sy));
-        p.end_drawing();
-        if (colour != colour_key) {
-            game.view.mouse_tile_x = x;
-            game.view.mouse_tile_y = y;
-        }
+    if (sx <= mx && mx < static_cast<int64_t>(sx) + k.width && sy <= my && my < static_cast<int64_t>(sy) + k.height &&
+        p.covers(k.sprite, mx - sx, my - sy)) {
+        game.view.mouse_tile_x = x;
+        game.view.mouse_tile_y = y;
     }
 }
 
@@ -123,7 +119,5 @@ void draw_map_tiles(WorldLayer& game) {
         for (int64_t x = x_first; x <= x_last; ++x) draw_cell(game, static_cast<int32_t>(x), static_cast<int32_t>(y));
     }
 }
-
-void refresh_minimap_view(WorldLayer& game) { game.platform.copy_sprite(minimap_image, minimap_view); }
 
 }  // namespace kw

@@ -18,7 +18,5 @@ void draw_map_tiles(WorldLayer& game);
 // The target marker, centred on the cell's centre, with no visibility test of
 // its own: drawing clips.
 void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y);
-// The overlays of this frame are drawn on a fresh copy of the minimap picture.
-void refresh_minimap_view(WorldLayer& game);
 
 }  // namespace kw

@@ -1,9 +1,14 @@
-// The minimap's pictures.
+// The minimap: the map's picture painted from the tiles' companion colours,
+// a fresh copy of it each frame with the objects' marks and the view
+// rectangle drawn over it, and that copy shown in the screen's corner.
 #include "world/minimap.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/colours.h"
 #include "base/config.h"
 #include "base/numbers.h"
-#include "base/colours.h"
 #include "platform/platform.h"
 #include "world/world_layer.h"
 
@@ -38,5 +43,167 @@ void draw_view_rectangle(WorldLayer& game) {
     platform.draw_box(left, top, width, height, colour_black);
 }
 
+namespace {
+
+// Where the minimap's boxes go: one box for each block of step_x x step_y
+// tiles, blocks numbered (c, r) from 1, painted row by row.
+struct MinimapLayout {
+    int32_t mw = 0, mh = 0, half = 0;
+    float step_x = 1.0f, step_y = 1.0f;
+    float cell_w = 0.0f, cell_h = 0.0f;
+    int32_t box_w = 0, box_h = 0;
+    int32_t rows = 0, columns = 0;
+};
+
+// False when there is no picture to paint on and no scale that would mean anything.
+bool minimap_layout(const WorldLayer& game, MinimapLayout& l) {
+    const Platform& p = game.platform;
+    const TileSet& tiles = game.tiles;
+    const MapExtent& extent = game.extent;
+    l.mw = p.sprite_width(minimap_image);
+    l.mh = p.sprite_height(minimap_image);
+    const int32_t w = game.map_grid.width, h = game.map_grid.height;
+    const int64_t mw64 = l.mw, mh64 = l.mh;
+    const int32_t d = round_half_even(std::sqrt(static_cast<float>(mw64 * mw64 + mh64 * mh64)));
+    if (d <= 0) return false;
+    // A step above 1: one box stands for a block of step x step tiles.
+    l.step_x = std::max(1.0f, static_cast<float>(w) * tiles.tile_aspect / static_cast<float>(d));
+    l.step_y = std::max(1.0f, static_cast<float>(h) * tiles.tile_aspect / static_cast<float>(d));
+    // A margin of 0.002 of the screen keeps the diamond clear of the frame.
+    const float margin = 0.002f;
+    l.cell_w =
+        (static_cast<float>(l.mw) - l.step_x - margin * static_cast<float>(screen_width)) /
+        ((2.0f * static_cast<float>(extent.map_pixel_half_width) / static_cast<float>(tiles.tile_width)) * l.step_x);
+    l.cell_h =
+        (static_cast<float>(l.mh) - l.step_y - margin * static_cast<float>(screen_height)) /
+        ((static_cast<float>(extent.map_pixel_height) / static_cast<float>(tiles.tile_height)) * l.step_y);
+    l.box_w = round_half_even(l.cell_w);
+    l.box_h = round_half_even(l.cell_h);
+    l.half = l.mw >> 1;
+    l.rows = round_half_even(static_cast<float>(h) / l.step_y);
+    l.columns = round_half_even(static_cast<float>(w) / l.step_x);
+    return true;
+}
+
+int32_t block_first_x(const MinimapLayout& l, int32_t c) { return round_half_even(static_cast<float>(c) * l.step_x); }
+int32_t block_first_y(const MinimapLayout& l, int32_t r) { return round_half_even(static_cast<float>(r) * l.step_y); }
+int32_t block_last_x(const MinimapLayout& l, int32_t cx) {
+    return round_half_even(static_cast<float>(cx) + l.step_x - 1.0f);
+}
+int32_t block_last_y(const MinimapLayout& l, int32_t cy) {
+    return round_half_even(static_cast<float>(cy) + l.step_y - 1.0f);
+}
+
+struct MinimapBox {
+    int32_t x = 0, y = 0, colour = 0;
+};
+
+// Block (c, r)'s box, or false when it falls off the picture or holds no tile.
+bool minimap_box(const WorldLayer& game, const MinimapLayout& l, int32_t c, int32_t r, MinimapBox& box) {
+    const MapGrid& grid = game.map_grid;
+    const int32_t cx = block_first_x(l, c);
+    const int32_t cy = block_first_y(l, r);
+    box.x = round_half_even((static_cast<float>(cx - cy) * 0.5f - 0.5f) * l.cell_w + static_cast<float>(l.half));
+    if (box.x < 0 || box.x > l.mw) return false;
+    box.y = round_half_even(static_cast<float>(cx + cy) * 0.5f * l.cell_h);
+    if (box.y < 0 || box.y > l.mh) return false;
+
+    // The box shows the average colour of its block's tiles.
+    const int32_t last_y = std::min(block_last_y(l, cy), grid.height);
+    const int32_t last_x = std::min(block_last_x(l, cx), grid.width);
+    int64_t red = 0, green = 0, blue = 0, count = 0;
+    for (int32_t y = std::max(cy, 1); y <= last_y; ++y)
+        for (int32_t x = std::max(cx, 1); x <= last_x; ++x) {
+            const uint32_t colour = static_cast<uint32_t>(
+                game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))].minimap_colour);
+            red += colour & 0xFF;
+            green += (colour >> 8) & 0xFF;
+            blue += (colour >> 16) & 0xFF;
+            ++count;
+        }
+    if (count == 0) return false;
+    box.colour = static_cast<int32_t>(((blue / count) << 16) | ((green / count) << 8) | (red / count));
+    return true;
+}
+
+// Blocks c whose columns cx .. last hold tile column x (rounding can leave a
+// column in none or in two).
+template <class Visit>
+void blocks_holding(int32_t v, int32_t blocks, float step, int32_t (*first)(const MinimapLayout&, int32_t),
+                    int32_t (*last)(const MinimapLayout&, int32_t), const MinimapLayout& l, Visit visit) {
+    const int32_t guess = static_cast<int32_t>(static_cast<float>(v) / step);
+    for (int32_t b = std::max(1, guess - 2); b <= std::min(blocks, guess + 2); ++b) {
+        const int32_t f = first(l, b);
+        if (f <= v && v <= last(l, f)) visit(b);
+    }
+}
+
+}  // namespace
+
+void build_minimap_image(WorldLayer& game) {
+    MapExtent& extent = game.extent;
+    MinimapLayout l;
+    if (!minimap_layout(game, l)) {
+        extent.minimap_cell_width = 0.0f;
+        extent.minimap_cell_height = 0.0f;
+        return;
+    }
+    extent.minimap_cell_width = l.cell_w;
+    extent.minimap_cell_height = l.cell_h;
+    Platform& p = game.platform;
+    p.begin_drawing(minimap_image);
+    MinimapBox box;
+    for (int32_t r = 1; r <= l.rows; ++r)
+        for (int32_t c = 1; c <= l.columns; ++c)
+            if (minimap_box(game, l, c, r, box)) p.draw_box(box.x, box.y, l.box_w, l.box_h, box.colour);
+    p.end_drawing();
+}
+
+void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y) {
+    MinimapLayout l;
+    if (!minimap_layout(game, l) || l.box_w <= 0 || l.box_h <= 0 || !game.map_grid.in_map(x, y)) return;
+    // Boxes overlap their neighbours, and a later box covers an earlier one:
+    // inside the changed block's box, every box that reaches into it is
+    // painted again in the order of a full build, clipped to that box. No
+    // box further than `reach` blocks away can reach it.
+    const int32_t reach =
+        static_cast<int32_t>(std::ceil((2.0f * static_cast<float>(l.box_w + 1) / l.cell_w +
+                                        2.0f * static_cast<float>(l.box_h + 1) / l.cell_h) / 2.0f)) + 2;
+    Platform& p = game.platform;
+    p.begin_drawing(minimap_image);
+    blocks_holding(y, l.rows, l.step_y, block_first_y, block_last_y, l, [&](int32_t r) {
+        blocks_holding(x, l.columns, l.step_x, block_first_x, block_last_x, l, [&](int32_t c) {
+            MinimapBox changed;
+            if (!minimap_box(game, l, c, r, changed)) return;
+            const int32_t right = changed.x + l.box_w, bottom = changed.y + l.box_h;
+            for (int32_t r2 = std::max(1, r - reach); r2 <= std::min(l.rows, r + reach); ++r2)
+                for (int32_t c2 = std::max(1, c - reach); c2 <= std::min(l.columns, c + reach); ++c2) {
+                    MinimapBox b;
+                    if (!minimap_box(game, l, c2, r2, b)) continue;
+                    const int32_t x0 = std::max(b.x, changed.x), x1 = std::min(b.x + l.box_w, right);
+                    const int32_t y0 = std::max(b.y, changed.y), y1 = std::min(b.y + l.box_h, bottom);
+                    if (x0 < x1 && y0 < y1) p.draw_box(x0, y0, x1 - x0, y1 - y0, b.colour);
+                }
+        });
+    });
+    p.end_drawing();
+}
+
+void refresh_minimap_view(WorldLayer& game) { game.platform.copy_sprite(minimap_image, minimap_view); }
+
+void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour) {
+    const MapExtent& extent = game.extent;
+    const MinimapSize& minimap = game.minimap;
+    const int32_t across = wrap_add(wrap_add(tile_x, -tile_y), -1);
+    const int32_t down = wrap_add(tile_x, tile_y);
+    const int32_t mx = round_half_even(static_cast<float>(across) * 0.5f * extent.minimap_cell_width +
+                                       static_cast<float>(minimap.minimap_half_width));
+    const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
+    if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return;
+    game.platform.draw_box(mx, my, round_half_even(extent.minimap_cell_width),
+                           round_half_even(extent.minimap_cell_height), colour);
+}
+
+void draw_minimap_view(Platform& platform) { platform.draw_sprite(minimap_view, 0, 0); }
 
 }  // namespace kw

@@ -17,8 +17,21 @@ struct MinimapSize {
 // Makes the two minimap sprites, 173 x 111 on the 1280 x 1024 screen, and
 // takes their size.
 void create_minimap_sprites(Platform& platform, MinimapSize& minimap);
+// Paints the minimap picture of the whole map and sets the scale of a map
+// cell on it (in the map's extent).
+void build_minimap_image(WorldLayer& game);
+// Paints the minimap picture again where tile (x, y) shows, after its kind
+// changed: the same pixels a full build_minimap_image would give.
+void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y);
+// The overlays of this frame are drawn on a fresh copy of the minimap picture.
+void refresh_minimap_view(WorldLayer& game);
+// An object's mark on the minimap view at its tile, in its kind's colour
+// (drawing on the view must have begun).
+void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour);
 // The visible screen area outlined on the minimap view (drawing on it must
 // have begun); drawn after every mark so that it lies on top of them all.
 void draw_view_rectangle(WorldLayer& game);
+// The minimap view in the screen's top-left corner.
+void draw_minimap_view(Platform& platform);
 
 }  // namespace kw

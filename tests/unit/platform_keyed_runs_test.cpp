@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "support/bmp_builder.h"
+#include "support/test_game.h"
 
 namespace kw {
 namespace {
@@ -121,6 +124,46 @@ TEST(PlatformKeyedRuns, FollowEveryChangeOfThePixelsOrTheKey) {
     EXPECT_EQ(drawn(screen), (std::vector<uint32_t>(4, 0)));
     p.copy_sprite(slot + 1, slot);
     EXPECT_EQ(drawn(screen), (std::vector<uint32_t>{0x22, 0x11, 0x00FF00, 0x33}));
+}
+
+// Picking reads a picture without writing it: the lookup answers the key
+// colour off the picture, on the slot of no picture and on key pixels, and
+// leaves the picture shared with the slots loaded from the same file and its
+// runs built.
+TEST(PlatformKeyedRuns, PickingLeavesPicturesAndTheirRunsAlone) {
+    test::ScratchFolder folder;
+    const std::string picture = test::bmp24(3, 2, [](int32_t x, int32_t y) { return x == 1 && y == 0 ? 0xFF00FF : 0x123456; });
+    folder.write("A.bmp", picture);
+    folder.write("B.bmp", picture);
+    HeadlessBackend backend;
+    Platform p(backend, folder.path().string());
+    p.open_screen(8, 8, 32, "test");
+    ASSERT_TRUE(p.load_sprite(slot, "A.bmp"));
+    ASSERT_TRUE(p.load_sprite(slot + 1, "B.bmp"));
+    const Platform& read = std::as_const(p);
+    ASSERT_EQ(read.sprite(slot), read.sprite(slot + 1));  // one decoded picture
+    p.draw_sprite_keyed(slot, 0, 0);
+    ASSERT_TRUE(read.sprite(slot)->opaque_runs.built);
+
+    struct Case {
+        SpriteSlot slot;
+        int64_t x, y;
+        bool covered;
+    };
+    const Case cases[] = {{slot, 0, 0, true},         {slot, 2, 1, true},          {slot, 1, 0, false},
+                          {slot, -1, 0, false},       {slot, 3, 0, false},         {slot, 0, 2, false},
+                          {slot, int64_t{1} << 40, 0, false}, {slot + 2, 0, 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.covers(c.slot, c.x, c.y), c.covered) << c.slot << " " << c.x << "," << c.y;
+        EXPECT_EQ(p.pixel_at(c.slot, c.x, c.y), c.covered ? 0x123456 : 0xFF00FF) << c.x << "," << c.y;
+    }
+    // The drawing target's reads are read-only too.
+    p.begin_drawing(slot);
+    EXPECT_EQ(p.read_pixel(0, 1), 0x123456);
+    p.end_drawing();
+
+    EXPECT_EQ(read.sprite(slot), read.sprite(slot + 1));
+    EXPECT_TRUE(read.sprite(slot)->opaque_runs.built);
 }
 
 }  // namespace
