@@ -1,6 +1,7 @@
 #include "mapgen/map_generator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 
@@ -144,7 +145,8 @@ int32_t flood_grass(const GeneratedMap& m, std::vector<int32_t>& region, int32_t
 // and the map is never flooded from the start again.
 void join_pockets(GeneratedMap& m) {
     const size_t n = m.cells.size();
-    if (n == 0 || !m.on_map(start_tiles[1].x, start_tiles[1].y)) return;
+    // Cell numbers are kept in 32 bits, which every map the loader takes fits.
+    if (n == 0 || n >= UINT32_MAX || !m.on_map(start_tiles[1].x, start_tiles[1].y)) return;
     const int32_t w = m.width;
     std::vector<uint8_t> main_area(n, 0);
     std::vector<size_t> queue;
@@ -175,7 +177,7 @@ void join_pockets(GeneratedMap& m) {
     flood();
 
     // Breadth-first search from a pocket over all cells until the main area is met.
-    std::vector<size_t> from(n);
+    std::vector<uint32_t> from(n);
     std::vector<uint32_t> seen(n, 0);
     uint32_t stamp = 0;
     for (size_t scan = 0;; ++scan) {
@@ -184,14 +186,14 @@ void join_pockets(GeneratedMap& m) {
         ++stamp;
         queue.push_back(scan);
         seen[scan] = stamp;
-        from[scan] = scan;
+        from[scan] = static_cast<uint32_t>(scan);
         size_t hit = n;
         for (size_t head = 0; head < queue.size() && hit == n; ++head) {
             const size_t t = queue[head];
             neighbours(t, [&](size_t j) {
                 if (hit != n || seen[j] == stamp) return;
                 seen[j] = stamp;
-                from[j] = t;
+                from[j] = static_cast<uint32_t>(t);
                 if (main_area[j]) hit = j;
                 else queue.push_back(j);
             });

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/keys.h"
 #include "platform/sdl/input_codes.h"
 #include "platform/sdl/message_text.h"
 
@@ -22,6 +23,19 @@ TEST(SdlInput, ScanCodesOfTheKeysTheEngineReads) {
     };
     for (const Case& c : cases) EXPECT_EQ(set1_code(c.usb), c.set1) << c.key;
     for (int outside : {-1, 0, 232, 100000}) EXPECT_EQ(set1_code(outside), 0) << outside;
+}
+
+// Every key the map editor listens for reaches it from a real keyboard.
+TEST(SdlInput, TheEditorsKeysAreReported) {
+    struct Case { int usb; int32_t code; const char* key; };
+    const Case cases[] = {
+        {29, kw::key_z, "Z"},          {28, kw::key_y, "Y"},           {22, kw::key_s, "S"},
+        {30, kw::key_1, "1"},          {33, kw::key_1 + 3, "4"},       {45, kw::key_minus, "-"},
+        {46, kw::key_equals, "="},     {48, kw::key_bracket_right, "]"}, {56, kw::key_slash, "/"},
+        {86, kw::key_keypad_minus, "keypad -"}, {87, kw::key_keypad_plus, "keypad +"},
+        {224, kw::key_left_ctrl, "left Ctrl"},  {228, kw::key_right_ctrl, "right Ctrl"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(set1_code(c.usb), c.code) << c.key;
 }
 
 TEST(SdlInput, NoTwoKeysShareACodeExceptTheHashPair) {
