@@ -12,7 +12,10 @@
 # 60 Hz, of the game and of the X server, in per cent of one core.
 #
 # Usage: bench/window_bench.sh BIN_FOLDER [SECONDS]   (make bench-window)
+# KW_BENCH_CPUS=2,3 pins to other processors (on a machine busy with other
+# work, two idle ones give steadier figures).
 set -u
+cpus=${KW_BENCH_CPUS:-0,1}
 bin=${1:?usage: window_bench.sh BIN_FOLDER [SECONDS]}
 seconds=${2:-8}
 game="$bin/kachelwerk"
@@ -41,7 +44,7 @@ start_xvfb() {
     local w=$1 h=$2 n
     for n in $(seq $(( 120 + RANDOM % 60 )) 250); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        taskset -c 0,1 Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+        taskset -c "$cpus" Xvfb ":$n" -screen 0 "${w}x${h}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 1 50); do
             if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
@@ -66,9 +69,9 @@ run() {
     (
         cd "$bin" || exit 1
         if [ "$paced" = paced ]; then
-            exec env KW_PRESENT_STATS=1 taskset -c 0,1 ./kachelwerk 2>"$err"
+            exec env KW_PRESENT_STATS=1 taskset -c "$cpus" ./kachelwerk 2>"$err"
         else
-            exec env KW_PRESENT_STATS=1 KW_UNPACED=1 taskset -c 0,1 ./kachelwerk 2>"$err"
+            exec env KW_PRESENT_STATS=1 KW_UNPACED=1 taskset -c "$cpus" ./kachelwerk 2>"$err"
         fi
     ) &
     GAME_PID=$!
@@ -116,7 +119,7 @@ run() {
     }'
 }
 
-echo "Real window, Xvfb and the game on processors 0 and 1, $seconds s a run ($(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "Real window, Xvfb and the game on processors $cpus, $seconds s a run ($(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%-11s %-10s | %-32s %-10s | %-32s %-9s %-9s\n' size scene "present unpaced: mean p99 worst" "fps" \
     "present paced: mean p99 worst" "cpu game" "cpu X"
 for size in 1920x1080 3840x2160; do

@@ -29,6 +29,8 @@ inline constexpr SpriteSlot screen_target = -1;
 enum class MessageIcon { none, warning };
 enum class DrawingMode { filled, outline, transparent_text, opaque_text };
 
+// Buttons and keys read as held: down at the moment of the poll, or pressed
+// since the previous poll (a tap between two polls counts once).
 struct MouseSnapshot {
     int32_t x = 0, y = 0;   // back-buffer pixels
     bool left = false;      // button 1

@@ -324,6 +324,20 @@ void Presenter::scale_into(const Surface& back_buffer, uint32_t* target, size_t 
         &job_);
 }
 
+void Presenter::find_changed_rows(const Surface& back_buffer) {
+    job_ = Job{&back_buffer, nullptr, 0, nullptr, this};
+    workers_->run(
+        [](void* context, int band, int bands) {
+            const Job& job = *static_cast<const Job*>(context);
+            Presenter& self = *job.self;
+            const int32_t rows = self.height_;
+            self.changes_.take_rows(job.source->pixels.data(), static_cast<size_t>(job.source->width),
+                                    static_cast<int32_t>(int64_t{rows} * band / bands),
+                                    static_cast<int32_t>(int64_t{rows} * (band + 1) / bands));
+        },
+        &job_);
+}
+
 void Presenter::wait_for_moment() {
     const int64_t now = monotonic_ns();
     const int64_t at = pacer_.present_at(now);
@@ -359,7 +373,10 @@ void Presenter::present_shared_memory(const Surface& back_buffer) {
     if (target == nullptr) return;
     // This image catches up with every row changed since it was last
     // filled; the window, with the rows changed since it was last sent.
-    const int64_t frame = changes_.take(back_buffer.pixels.data(), static_cast<size_t>(width_));
+    changes_.begin_frame();
+    find_changed_rows(back_buffer);
+    changes_.end_frame();
+    const int64_t frame = changes_.frame();
     const int64_t filled = filled_in_[image], shown = whole_window_ ? -1 : shown_;
     to_send_.clear();
     for (int32_t y = 0; y < box_.h; ++y) {

@@ -75,6 +75,7 @@ private:
     void present_texture(const Surface& back_buffer);
     void scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch,
                     const uint8_t* only_rows = nullptr);
+    void find_changed_rows(const Surface& back_buffer);
     void wait_for_moment();
     void announce(const std::string& why);
 

@@ -33,17 +33,26 @@ public:
     // Takes the next frame (width x height pixels, rows `pitch` apart) and
     // answers its number, counting from 1.
     int64_t take(const uint32_t* pixels, size_t pitch) {
-        ++frame_;
-        for (int32_t y = 0; y < height_; ++y) {
+        begin_frame();
+        take_rows(pixels, pitch, 0, height_);
+        end_frame();
+        return frame_;
+    }
+    // The same in parts, for several threads: begin_frame, then take_rows
+    // for bands of rows that do not overlap (from any thread), then end_frame.
+    void begin_frame() { ++frame_; }
+    void take_rows(const uint32_t* pixels, size_t pitch, int32_t row_begin, int32_t row_end) {
+        if (row_begin < 0) row_begin = 0;
+        if (row_end > height_) row_end = height_;
+        for (int32_t y = row_begin; y < row_end; ++y) {
             const uint64_t d = digest(pixels + static_cast<size_t>(y) * pitch, width_);
             uint64_t& kept = digest_[static_cast<size_t>(y)];
             if (seen_any_ && d == kept) continue;
             kept = d;
             changed_in_[static_cast<size_t>(y)] = frame_;
         }
-        seen_any_ = true;
-        return frame_;
     }
+    void end_frame() { seen_any_ = true; }
     int64_t frame() const { return frame_; }
     // The last frame that changed the row (0: none yet).
     int64_t changed_in(int32_t row) const {
