@@ -55,8 +55,12 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 if (editor) run_editor_frame(game, *editor);
                 else run_frame(game);
             } catch (const ProgramEnded& end) {
-                if (end.status == 0)
-                    print_line("{\"event\":\"shut_down\",\"frame\":" + std::to_string(game.clock.frames_run) + "}");
+                if (end.status == 0) {
+                    SimJson event;
+                    event["event"] = "shut_down";
+                    event["frame"] = game.clock.frames_run;
+                    print_line(json_line(event));
+                }
                 return end.status == 0 ? 0 : 1;
             }
         }
@@ -104,9 +108,9 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 for (int32_t code : c.keys) backend.keys.down[static_cast<size_t>(code)] = false;
                 if (auto status = run_frames(1, 10)) return *status;
                 break;
-            case SimCommand::dump: print_line(dump_json(game)); break;
-            case SimCommand::info: print_line(info_json(game)); break;
-            case SimCommand::grid: print_line(grid_json(game)); break;
+            case SimCommand::dump: print_line(json_line(dump_json(game))); break;
+            case SimCommand::info: print_line(json_line(info_json(game))); break;
+            case SimCommand::grid: print_line(json_line(grid_json(game))); break;
             case SimCommand::path: {
                 const MapGrid& m = game.map_grid;
                 if (c.a < 0 || c.a > m.width || c.c < 0 || c.c > m.width || c.b < 0 || c.b > m.height || c.d < 0 ||
@@ -115,7 +119,7 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                     return 2;
                 }
                 int32_t r = next_path_step(game.map_grid, game.path, c.a, c.b, c.c, c.d);
-                print_line(path_json(game, r));
+                print_line(json_line(path_json(game, r)));
                 break;
             }
             case SimCommand::shot:
@@ -162,9 +166,12 @@ int main(int argc, char** argv) {
     HeadlessBackend backend;
     backend.clock = clock;
     backend.on_message = [](const MessageRecord& m) {
-        print_line("{\"event\":\"message_box\",\"title\":" + json_string(m.title) + ",\"text\":" +
-                   json_string(m.text) + ",\"icon\":\"" + (m.icon == MessageIcon::warning ? "warning" : "none") +
-                   "\"}");
+        SimJson event;
+        event["event"] = "message_box";
+        event["title"] = json_text(m.title);
+        event["text"] = json_text(m.text);
+        event["icon"] = m.icon == MessageIcon::warning ? "warning" : "none";
+        print_line(json_line(event));
     };
     Platform platform(backend, data);
     Game game(platform);

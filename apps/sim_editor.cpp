@@ -20,8 +20,6 @@ const char* action_name(EditorAction a) {
     }
 }
 
-const char* truth(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 bool editor_sim_line(const std::string& raw, const Game& game, EditorState& editor, std::string& output, std::string& error) {
@@ -31,7 +29,7 @@ bool editor_sim_line(const std::string& raw, const Game& game, EditorState& edit
     if (words.empty()) return false;
     if (words[0] == "editor") {
         if (words.size() != 1) error = "editor takes 0 argument(s)";
-        else output = editor_json(game, editor);
+        else output = json_line(editor_json(game, editor));
         return true;
     }
     if (words[0] == "seed") {
@@ -48,16 +46,24 @@ bool editor_sim_line(const std::string& raw, const Game& game, EditorState& edit
     return false;
 }
 
-std::string editor_json(const Game& game, const EditorState& e) {
-    return std::string("{\"editor\":{\"map\":") + json_string(e.map_name) +
-           ",\"map_width\":" + std::to_string(game.map_grid.width) +
-           ",\"map_height\":" + std::to_string(game.map_grid.height) +
-           ",\"chosen_kind\":" + std::to_string(e.chosen_kind) + ",\"unsaved\":" + truth(e.unsaved) +
-           ",\"strokes_unsaved\":" + truth(e.strokes_unsaved) + ",\"size\":" + std::to_string(editor_map_size(e)) +
-           ",\"seed\":" + (e.seed_shown ? std::to_string(e.seed) : std::string("null")) +
-           ",\"undo\":" + std::to_string(e.history.undo_depth()) +
-           ",\"redo\":" + std::to_string(e.history.redo_depth()) + ",\"armed\":\"" + action_name(e.armed) +
-           "\",\"status\":" + json_string(e.status) + ",\"failure\":" + truth(e.status_is_failure) + "}}";
+SimJson editor_json(const Game& game, const EditorState& e) {
+    SimJson j;
+    j["map"] = json_text(e.map_name);
+    j["map_width"] = game.map_grid.width;
+    j["map_height"] = game.map_grid.height;
+    j["chosen_kind"] = e.chosen_kind;
+    j["unsaved"] = e.unsaved;
+    j["strokes_unsaved"] = e.strokes_unsaved;
+    j["size"] = editor_map_size(e);
+    j["seed"] = e.seed_shown ? SimJson(e.seed) : SimJson(nullptr);
+    j["undo"] = e.history.undo_depth();
+    j["redo"] = e.history.redo_depth();
+    j["armed"] = action_name(e.armed);
+    j["status"] = json_text(e.status);
+    j["failure"] = e.status_is_failure;
+    SimJson d;
+    d["editor"] = std::move(j);
+    return d;
 }
 
 }  // namespace kw

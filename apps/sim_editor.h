@@ -10,12 +10,13 @@
 
 #include "editor/editor.h"
 #include "frame/game.h"
+#include "sim_json.h"
 
 namespace kw {
 
 // Answers true when the line is one of the editor's own commands; then
 // `output` holds a line to print, or `error` why the line is wrong.
 bool editor_sim_line(const std::string& line, const Game& game, EditorState& editor, std::string& output, std::string& error);
-std::string editor_json(const Game& game, const EditorState& editor);
+SimJson editor_json(const Game& game, const EditorState& editor);
 
 }  // namespace kw

@@ -1,167 +1,204 @@
 #include "sim_json.h"
 
-#include "platform/text_encoding.h"
-
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/text_encoding.h"
 
 namespace kw {
 
 namespace {
 
-std::string num(int64_t v) { return std::to_string(v); }
+SimJson kind_or_none(int32_t kind) { return kind < 0 ? -1 : kind; }
 
-std::string kind_or_none(int32_t kind) { return num(kind < 0 ? -1 : kind); }
-
-std::string build_entry_json(BuildEntry e) {
-    if (e.holds_kind()) return num(e.kind());
-    if (e.is_none()) return "-1";
-    return "null";
+SimJson build_entry_json(BuildEntry e) {
+    if (e.holds_kind()) return e.kind();
+    if (e.is_none()) return -1;
+    return nullptr;
 }
 
 template <class F>
-std::string layer_rows(const MapGrid& grid, F value) {
-    std::string s = "[";
+SimJson layer_rows(const MapGrid& grid, F value) {
+    SimJson rows = SimJson::array();
     for (int32_t y = 1; y <= grid.height; ++y) {
-        if (y > 1) s += ',';
-        s += '[';
-        for (int32_t x = 1; x <= grid.width; ++x) {
-            if (x > 1) s += ',';
-            s += num(value(x, y));
-        }
-        s += ']';
+        SimJson row = SimJson::array();
+        for (int32_t x = 1; x <= grid.width; ++x) row.push_back(value(x, y));
+        rows.push_back(std::move(row));
     }
-    return s + "]";
+    return rows;
+}
+
+void write_float(std::string& out, double v) {
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(f)) {
+        out += "null";
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    out.append(buf, r.ptr);
+}
+
+void write(std::string& out, const SimJson& j) {
+    if (j.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : j.items()) {
+            if (!first) out += ',';
+            first = false;
+            out += SimJson(key).dump();
+            out += ':';
+            write(out, value);
+        }
+        out += '}';
+    } else if (j.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (i) out += ',';
+            write(out, j[i]);
+        }
+        out += ']';
+    } else if (j.is_number_float()) {
+        write_float(out, j.get<double>());
+    } else {
+        out += j.dump();
+    }
 }
 
 }  // namespace
 
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        const uint32_t cp = cp1252_code_point(c);
-        if (cp == '"' || cp == '\\') {
-            out += '\\';
-            out += static_cast<char>(cp);
-        } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-            out += buf;
-        } else {
-            append_utf8(out, cp);
-        }
-    }
-    return out + "\"";
+SimJson json_text(const std::string& text) { return cp1252_to_utf8(text); }
+
+SimJson json_float(float v) { return static_cast<double>(v); }
+
+std::string json_line(const SimJson& document) {
+    std::string out;
+    write(out, document);
+    return out;
 }
 
-std::string json_float(float v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::string dump_json(const Game& g) {
+SimJson dump_json(const Game& g) {
     const CommandState& c = g.commands;
-    std::string s = "{";
-    s += "\"frame\":" + num(g.clock.frames_run);
-    s += ",\"now_ms\":" + num(static_cast<int32_t>(g.platform.backend().now_ms()));
-    s += ",\"frame_time\":" + num(g.clock.frame_time);
-    s += ",\"frames_per_second\":" + num(g.panel.frames_per_second);
-    s += ",\"camera_x\":" + json_float(g.camera.camera_x);
-    s += ",\"camera_y\":" + json_float(g.camera.camera_y);
-    s += ",\"mouse_tile_x\":" + num(g.view.mouse_tile_x);
-    s += ",\"mouse_tile_y\":" + num(g.view.mouse_tile_y);
-    s += ",\"target_tile_x\":" + num(c.target_tile_x);
-    s += ",\"target_tile_y\":" + num(c.target_tile_y);
-    s += ",\"command_mode\":" + num(c.command_mode);
-    s += ",\"chosen_build_kind\":" + kind_or_none(c.chosen_build_kind);
-    s += ",\"selected_object\":" +
-         (c.selected_object ? num(object_id(g.objects, c.selected_object)) : std::string("null"));
-    s += ",\"selected_path_status\":" + num(c.selected_path_status);
-    s += ",\"wave_top\":" + num(g.path.wave_top);
-    s += ",\"menu_click_latch\":" + num(g.menu.menu_click_latch);
-    s += ",\"objects\":[";
-    bool first = true;
+    SimJson d;
+    d["frame"] = g.clock.frames_run;
+    d["now_ms"] = static_cast<int32_t>(g.platform.backend().now_ms());
+    d["frame_time"] = g.clock.frame_time;
+    d["frames_per_second"] = g.panel.frames_per_second;
+    d["camera_x"] = json_float(g.camera.camera_x);
+    d["camera_y"] = json_float(g.camera.camera_y);
+    d["mouse_tile_x"] = g.view.mouse_tile_x;
+    d["mouse_tile_y"] = g.view.mouse_tile_y;
+    d["target_tile_x"] = c.target_tile_x;
+    d["target_tile_y"] = c.target_tile_y;
+    d["command_mode"] = c.command_mode;
+    d["chosen_build_kind"] = kind_or_none(c.chosen_build_kind);
+    d["selected_object"] = c.selected_object ? SimJson(object_id(g.objects, c.selected_object)) : SimJson(nullptr);
+    d["selected_path_status"] = c.selected_path_status;
+    d["wave_top"] = g.path.wave_top;
+    d["menu_click_latch"] = g.menu.menu_click_latch;
+    SimJson& objects = d["objects"] = SimJson::array();
     for (const ObjectNode* n = g.objects.head; n; n = n->next) {
         const WorldObject& o = n->object;
-        if (!first) s += ',';
-        first = false;
-        s += "{\"id\":" + num(n->id) + ",\"Kind\":" + num(o.Kind) + ",\"State\":" + num(o.State);
-        s += ",\"ToBuild\":[";
-        for (int i = 0; i < build_queue_length; ++i) s += (i ? "," : "") + build_entry_json(o.ToBuild[i]);
-        s += "],\"BuildStart\":" + num(o.BuildStart) + ",\"BuildTime\":[";
-        for (int i = 0; i < build_queue_length; ++i) s += (i ? "," : "") + num(o.BuildTime[i]);
-        s += "],\"Anim\":" + num(o.Anim) + ",\"Frame\":" + num(o.Frame) + ",\"FrameStart\":" + num(o.FrameStart);
-        s += ",\"TileX\":" + num(o.TileX) + ",\"TileY\":" + num(o.TileY);
-        s += ",\"OffsetX\":" + json_float(o.OffsetX) + ",\"OffsetY\":" + json_float(o.OffsetY);
-        s += ",\"StepDir\":" + num(o.StepDir) + ",\"TargetX\":" + num(o.TargetX) + ",\"TargetY\":" + num(o.TargetY);
-        s += ",\"StepX\":" + num(o.StepX) + ",\"StepY\":" + num(o.StepY) + ",\"Stepping\":" + num(o.Stepping) + "}";
+        SimJson j;
+        j["id"] = n->id;
+        j["Kind"] = o.Kind;
+        j["State"] = o.State;
+        SimJson& to_build = j["ToBuild"] = SimJson::array();
+        for (int i = 0; i < build_queue_length; ++i) to_build.push_back(build_entry_json(o.ToBuild[i]));
+        j["BuildStart"] = o.BuildStart;
+        SimJson& build_time = j["BuildTime"] = SimJson::array();
+        for (int i = 0; i < build_queue_length; ++i) build_time.push_back(o.BuildTime[i]);
+        j["Anim"] = o.Anim;
+        j["Frame"] = o.Frame;
+        j["FrameStart"] = o.FrameStart;
+        j["TileX"] = o.TileX;
+        j["TileY"] = o.TileY;
+        j["OffsetX"] = json_float(o.OffsetX);
+        j["OffsetY"] = json_float(o.OffsetY);
+        j["StepDir"] = o.StepDir;
+        j["TargetX"] = o.TargetX;
+        j["TargetY"] = o.TargetY;
+        j["StepX"] = o.StepX;
+        j["StepY"] = o.StepY;
+        j["Stepping"] = o.Stepping;
+        objects.push_back(std::move(j));
     }
-    return s + "]}";
+    return d;
 }
 
-std::string info_json(const Game& g) {
+SimJson info_json(const Game& g) {
     const TileSet& t = g.tiles;
-    std::string s = "{";
-    s += "\"tile_width\":" + num(t.tile_width) + ",\"tile_height\":" + num(t.tile_height);
-    s += ",\"half_tile_width\":" + num(t.half_tile_width) + ",\"half_tile_height\":" + num(t.half_tile_height);
-    s += ",\"tile_aspect\":" + json_float(t.tile_aspect);
-    s += ",\"tile_aspect_squared\":" + json_float(t.tile_aspect_squared);
-    s += ",\"tile_edge\":" + json_float(t.tile_edge);
-    s += ",\"tile_types\":[";
-    for (size_t i = 0; i < t.tile_types.size(); ++i) {
-        const TileType& k = t.tile_types[i];
-        s += (i ? ",{" : "{");
-        s += "\"sprite\":" + num(k.sprite) + ",\"file_name\":" + json_string(k.file_name) +
-             ",\"width\":" + num(k.width) + ",\"height\":" + num(k.height) +
-             ",\"minimap_colour\":" + num(k.minimap_colour) + ",\"passable\":" + num(k.passable) + "}";
+    SimJson d;
+    d["tile_width"] = t.tile_width;
+    d["tile_height"] = t.tile_height;
+    d["half_tile_width"] = t.half_tile_width;
+    d["half_tile_height"] = t.half_tile_height;
+    d["tile_aspect"] = json_float(t.tile_aspect);
+    d["tile_aspect_squared"] = json_float(t.tile_aspect_squared);
+    d["tile_edge"] = json_float(t.tile_edge);
+    SimJson& tile_types = d["tile_types"] = SimJson::array();
+    for (const TileType& k : t.tile_types) {
+        SimJson j;
+        j["sprite"] = k.sprite;
+        j["file_name"] = json_text(k.file_name);
+        j["width"] = k.width;
+        j["height"] = k.height;
+        j["minimap_colour"] = k.minimap_colour;
+        j["passable"] = k.passable;
+        tile_types.push_back(std::move(j));
     }
-    s += "],\"map_width\":" + num(g.map_grid.width) + ",\"map_height\":" + num(g.map_grid.height);
-    s += ",\"map_pixel_half_width\":" + num(g.extent.map_pixel_half_width);
-    s += ",\"map_pixel_height\":" + num(g.extent.map_pixel_height);
-    s += ",\"minimap_width\":" + num(g.minimap.minimap_width) + ",\"minimap_height\":" + num(g.minimap.minimap_height);
-    s += ",\"minimap_half_width\":" + num(g.minimap.minimap_half_width);
-    s += ",\"minimap_cell_width\":" + json_float(g.extent.minimap_cell_width);
-    s += ",\"minimap_cell_height\":" + json_float(g.extent.minimap_cell_height);
-    s += ",\"next_sprite_slot\":" + num(g.kinds.next_sprite_slot);
-    s += ",\"object_kinds\":[";
-    bool first = true;
+    d["map_width"] = g.map_grid.width;
+    d["map_height"] = g.map_grid.height;
+    d["map_pixel_half_width"] = g.extent.map_pixel_half_width;
+    d["map_pixel_height"] = g.extent.map_pixel_height;
+    d["minimap_width"] = g.minimap.minimap_width;
+    d["minimap_height"] = g.minimap.minimap_height;
+    d["minimap_half_width"] = g.minimap.minimap_half_width;
+    d["minimap_cell_width"] = json_float(g.extent.minimap_cell_width);
+    d["minimap_cell_height"] = json_float(g.extent.minimap_cell_height);
+    d["next_sprite_slot"] = g.kinds.next_sprite_slot;
+    SimJson& kinds = d["object_kinds"] = SimJson::array();
     for (const ObjectType& k : g.kinds.object_kinds) {
-        s += first ? "{" : ",{";
-        first = false;
-        s += "\"name\":" + json_string(k.name) + ",\"width\":" + num(k.width) + ",\"height\":" + num(k.height);
-        s += ",\"folder\":" + json_string(k.folder) + ",\"minimap_colour\":" + num(k.minimap_colour);
-        s += ",\"thumb_sprite\":" + num(k.thumb_sprite) + ",\"speed\":" + json_float(k.speed);
-        s += ",\"build_options\":" + num(k.build_options) + ",\"flags\":" + num(k.flags) + ",\"anims\":[";
-        for (size_t i = 0; i < k.anims.size(); ++i) {
-            const AnimEntry& a = k.anims[i];
-            s += (i ? ",[" : "[") + num(a.first_sprite) + "," + num(a.time_per_frame) + "," + num(a.last_frame) + "]";
-        }
-        s += "]}";
+        SimJson j;
+        j["name"] = json_text(k.name);
+        j["width"] = k.width;
+        j["height"] = k.height;
+        j["folder"] = json_text(k.folder);
+        j["minimap_colour"] = k.minimap_colour;
+        j["thumb_sprite"] = k.thumb_sprite;
+        j["speed"] = json_float(k.speed);
+        j["build_options"] = k.build_options;
+        j["flags"] = k.flags;
+        SimJson& anims = j["anims"] = SimJson::array();
+        for (const AnimEntry& a : k.anims) anims.push_back({a.first_sprite, a.time_per_frame, a.last_frame});
+        kinds.push_back(std::move(j));
     }
-    s += "],\"build_option_list\":[";
-    first = true;
+    SimJson& options = d["build_option_list"] = SimJson::array();
     for (const BuildOption& o : g.kinds.build_option_list) {
-        s += first ? "{" : ",{";
-        first = false;
-        s += "\"kind\":" + kind_or_none(o.kind) + ",\"build_time\":" + num(o.build_time) + "}";
+        SimJson j;
+        j["kind"] = kind_or_none(o.kind);
+        j["build_time"] = o.build_time;
+        options.push_back(std::move(j));
     }
-    return s + "]}";
+    return d;
 }
 
-std::string grid_json(const Game& g) {
+SimJson grid_json(const Game& g) {
     const MapGrid& m = g.map_grid;
-    return "{\"tile\":" + layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_tile); }) +
-           ",\"blocked\":" + layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_blocked); }) + "}";
+    SimJson d;
+    d["tile"] = layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_tile); });
+    d["blocked"] = layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_blocked); });
+    return d;
 }
 
-std::string path_json(const Game& g, int32_t result) {
+SimJson path_json(const Game& g, int32_t result) {
     const MapGrid& m = g.map_grid;
-    return "{\"result\":" + num(result) + ",\"next_step_x\":" + num(g.path.next_step_x) +
-           ",\"next_step_y\":" + num(g.path.next_step_y) +
-           ",\"path_mark\":" + layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_path_mark); }) + "}";
+    SimJson d;
+    d["result"] = result;
+    d["next_step_x"] = g.path.next_step_x;
+    d["next_step_y"] = g.path.next_step_y;
+    d["path_mark"] = layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_path_mark); });
+    return d;
 }
 
 }  // namespace kw

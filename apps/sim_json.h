@@ -1,20 +1,29 @@
 // JSON lines the headless runner prints.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "frame/game.h"
 
 namespace kw {
 
-// A JSON string literal of 8-bit Windows-1252 text, converted to UTF-8.
-std::string json_string(const std::string& cp1252);
-// A float32 printed so that it reads back as the same float32.
-std::string json_float(float v);
+// A document of the runner, its keys in the order they were put in.
+using SimJson = nlohmann::ordered_json;
 
-std::string dump_json(const Game& game);
-std::string info_json(const Game& game);
-std::string grid_json(const Game& game);
+// A JSON string value of 8-bit Windows-1252 text, converted to UTF-8.
+SimJson json_text(const std::string& cp1252);
+// A float32 as a number value; json_line prints it exactly.
+SimJson json_float(float v);
+// The document on one line. Every float value is one that json_float made: it
+// prints so that it reads back as the same float32, in its shortest form
+// (1148, 0.09, 35.77709), not as the double it is stored as; not-finite
+// floats print as null. Everything else prints as the library writes it.
+std::string json_line(const SimJson& document);
+
+SimJson dump_json(const Game& game);
+SimJson info_json(const Game& game);
+SimJson grid_json(const Game& game);
 // {"result":R,"next_step_x":X,"next_step_y":Y,"path_mark":[...]} after a path step.
-std::string path_json(const Game& game, int32_t result);
+SimJson path_json(const Game& game, int32_t result);
 
 }  // namespace kw
