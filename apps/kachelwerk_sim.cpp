@@ -27,6 +27,7 @@
 #include "platform/headless/headless_backend.h"
 #include "sim_editor.h"
 #include "sim_json.h"
+#include "sim_pointer.h"
 #include "sim_script.h"
 
 using namespace kw;
@@ -88,6 +89,19 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 backend.mouse.x = std::max(0, std::min(c.a, screen_width - 1));
                 backend.mouse.y = std::max(0, std::min(c.b, screen_height - 1));
                 break;
+            case SimCommand::mouse_tile:
+            case SimCommand::mouse_object: {
+                ScreenPoint p;
+                const bool found = c.kind == SimCommand::mouse_tile ? tile_centre_point(game, c.a, c.b, p, error)
+                                                                    : object_click_point(game, c.a, p, error);
+                if (!found) {
+                    std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
+                    return 2;
+                }
+                backend.mouse.x = p.x;
+                backend.mouse.y = p.y;
+                break;
+            }
             case SimCommand::hold:
             case SimCommand::release: {
                 const bool down = c.kind == SimCommand::hold;

@@ -84,6 +84,8 @@ SimJson dump_json(const Game& g) {
     d["now_ms"] = static_cast<int32_t>(g.platform.backend().now_ms());
     d["frame_time"] = g.clock.frame_time;
     d["frames_per_second"] = g.panel.frames_per_second;
+    d["mouse_x"] = g.platform.mouse_x();
+    d["mouse_y"] = g.platform.mouse_y();
     d["camera_x"] = json_float(g.camera.camera_x);
     d["camera_y"] = json_float(g.camera.camera_y);
     d["mouse_tile_x"] = g.view.mouse_tile_x;

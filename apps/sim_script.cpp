@@ -4,12 +4,55 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace kw {
 
 namespace {
+
+// What one argument may be. Numbers fill a, b, c, d in order; a word fills word.
+enum class Arg {
+    number,  // any int32
+    count,   // 0 .. INT32_MAX
+    ms,      // 0 .. UINT32_MAX
+    button,  // left, right, enter, escape
+    on_off,
+    key,     // a name for key_codes
+    file,
+};
+
+struct Verb {
+    std::string_view name;
+    SimCommand::Kind kind;
+    std::vector<Arg> args;
+    size_t optional_from;  // arguments from here on may be left out
+    const char* usage;
+    bool prints;
+};
+
+const std::vector<Verb>& verbs() {
+    using K = SimCommand;
+    using A = Arg;
+    static const std::vector<Verb> table = {
+        {"mouse", K::mouse, {A::number, A::number}, 2, "mouse X Y", false},
+        {"mouse_tile", K::mouse_tile, {A::number, A::number}, 2, "mouse_tile X Y", false},
+        {"mouse_object", K::mouse_object, {A::count}, 1, "mouse_object ID", false},
+        {"hold", K::hold, {A::button}, 1, "hold left|right|enter|escape", false},
+        {"release", K::release, {A::button}, 1, "release left|right|enter|escape", false},
+        {"focus", K::focus, {A::on_off}, 1, "focus on|off", false},
+        {"frames", K::frames, {A::count, A::ms}, 1, "frames N [MS]", false},
+        {"dump", K::dump, {}, 0, "dump", true},
+        {"info", K::info, {}, 0, "info", true},
+        {"grid", K::grid, {}, 0, "grid", true},
+        {"path", K::path, {A::number, A::number, A::number, A::number}, 4, "path FX FY TX TY", true},
+        {"shot", K::shot, {A::file}, 1, "shot FILE", false},
+        {"key", K::key, {A::key}, 1, "key NAME", false},
+    };
+    return table;
+}
 
 bool to_int(const std::string& text, int64_t low, int64_t high, int32_t& out) {
     if (text.empty() || text.size() > 20) return false;
@@ -19,6 +62,41 @@ bool to_int(const std::string& text, int64_t low, int64_t high, int32_t& out) {
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
     out = static_cast<int32_t>(v);
     return true;
+}
+
+bool one_of(const std::string& word, std::initializer_list<std::string_view> allowed) {
+    for (std::string_view w : allowed)
+        if (word == w) return true;
+    return false;
+}
+
+bool read_arg(Arg arg, const std::string& text, SimCommand& command, size_t& numbers, std::string& error) {
+    int64_t low = INT32_MIN, high = INT32_MAX;
+    switch (arg) {
+        case Arg::button:
+            command.word = text;
+            if (one_of(text, {"left", "right", "enter", "escape"})) return true;
+            error = "unknown button: " + text;
+            return false;
+        case Arg::on_off:
+            command.word = text;
+            if (one_of(text, {"on", "off"})) return true;
+            error = "not on or off: " + text;
+            return false;
+        case Arg::key:
+            command.word = text;
+            if (key_codes(text, command.keys)) return true;
+            error = "unknown key: " + text;
+            return false;
+        case Arg::file: command.word = text; return true;
+        case Arg::count: low = 0; break;
+        case Arg::ms: low = 0, high = UINT32_MAX; break;
+        case Arg::number: break;
+    }
+    int32_t* const slots[] = {&command.a, &command.b, &command.c, &command.d};
+    if (numbers < std::size(slots) && to_int(text, low, high, *slots[numbers++])) return true;
+    error = "not a number in range: " + text;
+    return false;
 }
 
 }  // namespace
@@ -58,74 +136,27 @@ bool parse_sim_line(const std::string& raw, SimCommand& command, std::string& er
     for (std::string w; in >> w;) words.push_back(w);
     if (words.empty() || words[0][0] == '#') return true;
 
-    const std::string& verb = words[0];
-    const size_t args = words.size() - 1;
-    auto need = [&](size_t n) {
-        if (args != n) error = verb + " takes " + std::to_string(n) + " argument(s)";
-        return args == n;
-    };
-    auto number = [&](size_t i, int64_t low, int64_t high, int32_t& out) {
-        if (to_int(words[i], low, high, out)) return true;
-        error = "not a number in range: " + words[i];
-        return false;
-    };
-    const int64_t i32_min = INT32_MIN, i32_max = INT32_MAX;
-
-    if (verb == "mouse") {
-        command.kind = SimCommand::mouse;
-        return need(2) && number(1, i32_min, i32_max, command.a) && number(2, i32_min, i32_max, command.b);
-    }
-    if (verb == "hold" || verb == "release") {
-        command.kind = verb == "hold" ? SimCommand::hold : SimCommand::release;
-        if (!need(1)) return false;
-        command.word = words[1];
-        if (command.word == "left" || command.word == "right" || command.word == "enter" ||
-            command.word == "escape")
-            return true;
-        error = "unknown button: " + command.word;
-        return false;
-    }
-    if (verb == "focus") {
-        command.kind = SimCommand::focus;
-        if (!need(1)) return false;
-        command.word = words[1];
-        if (command.word == "on" || command.word == "off") return true;
-        error = "focus takes on or off";
-        return false;
-    }
-    if (verb == "frames") {
-        command.kind = SimCommand::frames;
-        if (args != 1 && args != 2) {
-            error = "frames takes N [MS]";
+    for (const Verb& verb : verbs()) {
+        if (words[0] != verb.name) continue;
+        command.kind = verb.kind;
+        const size_t args = words.size() - 1;
+        if (args < verb.optional_from || args > verb.args.size()) {
+            error = std::string("usage: ") + verb.usage;
             return false;
         }
-        command.b = 10;
-        return number(1, 0, i32_max, command.a) && (args == 1 || number(2, 0, UINT32_MAX, command.b));
-    }
-    if (verb == "dump" || verb == "info" || verb == "grid") {
-        command.kind = verb == "dump" ? SimCommand::dump : verb == "info" ? SimCommand::info : SimCommand::grid;
-        return need(0);
-    }
-    if (verb == "path") {
-        command.kind = SimCommand::path;
-        return need(4) && number(1, i32_min, i32_max, command.a) && number(2, i32_min, i32_max, command.b) &&
-               number(3, i32_min, i32_max, command.c) && number(4, i32_min, i32_max, command.d);
-    }
-    if (verb == "shot") {
-        command.kind = SimCommand::shot;
-        if (!need(1)) return false;
-        command.word = words[1];
+        if (verb.kind == SimCommand::frames) command.b = 10;  // the default step
+        size_t numbers = 0;
+        for (size_t i = 0; i < args; ++i)
+            if (!read_arg(verb.args[i], words[i + 1], command, numbers, error)) return false;
         return true;
     }
-    if (verb == "key") {
-        command.kind = SimCommand::key;
-        if (!need(1)) return false;
-        command.word = words[1];
-        if (key_codes(command.word, command.keys)) return true;
-        error = "unknown key: " + command.word;
-        return false;
-    }
-    error = "unknown command: " + verb;
+    error = "unknown command: " + words[0];
+    return false;
+}
+
+bool prints_line(SimCommand::Kind kind) {
+    for (const Verb& verb : verbs())
+        if (verb.kind == kind) return verb.prints;
     return false;
 }
 

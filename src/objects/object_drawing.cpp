@@ -65,19 +65,31 @@ void advance_frame(ObjectLayer& game, WorldObject& object, const AnimEntry& anim
     }
 }
 
-void test_click(ObjectLayer& game, WorldObject& object, const ObjectType& kind, SpritePlace place, SpriteSlot slot) {
+void test_click(ObjectLayer& game, WorldObject& object, const ObjectPicture& picture) {
     Platform& platform = game.platform;
     if (!platform.mouse_button(mouse_left)) return;
-    const int64_t mx = platform.mouse_x();
-    const int64_t my = platform.mouse_y();
-    // Strictly inside: a pixel on the box's left or top edge never selects.
-    if (!(mx > place.x && mx < int64_t{place.x} + kind.width)) return;
-    if (!(my > place.y && my < int64_t{place.y} + kind.height)) return;
-    if (!platform.covers(slot, mx - place.x, my - place.y)) return;
+    if (!picture_covers(game, picture, platform.mouse_x(), platform.mouse_y())) return;
     apply_order(game, select_order(object_id(game.objects, &object)));
 }
 
 }  // namespace
+
+ObjectPicture object_picture(const ObjectLayer& game, const WorldObject& object, int32_t frame) {
+    const ObjectType* kind = kind_of(game, object);
+    if (kind == nullptr || object.Anim < 0 || object.Anim >= static_cast<int32_t>(kind->anims.size())) return {};
+    const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
+    if (anim.last_frame < 0) return {};
+    const SpritePlace place = sprite_place(game, object, *kind);
+    return {true, wrap_add(anim.first_sprite, frame), place.x, place.y, kind->width, kind->height};
+}
+
+bool picture_covers(const ObjectLayer& game, const ObjectPicture& picture, int64_t mx, int64_t my) {
+    if (!picture.shown) return false;
+    // Strictly inside: a pixel on the box's left or top edge never selects.
+    if (!(mx > picture.x && mx < int64_t{picture.x} + picture.width)) return false;
+    if (!(my > picture.y && my < int64_t{picture.y} + picture.height)) return false;
+    return game.platform.covers(picture.slot, mx - picture.x, my - picture.y);
+}
 
 void draw_object(ObjectLayer& game, WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
@@ -88,10 +100,10 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
         if (has_anim) {
             const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
             advance_frame(game, object, anim);
-            if (anim.last_frame >= 0) {
-                const SpriteSlot slot = wrap_add(anim.first_sprite, object.Frame);
-                game.platform.draw_sprite_keyed(slot, place.x, place.y);
-                test_click(game, object, *kind, place, slot);
+            const ObjectPicture picture = object_picture(game, object, object.Frame);
+            if (picture.shown) {
+                game.platform.draw_sprite_keyed(picture.slot, place.x, place.y);
+                test_click(game, object, picture);
             }
         }
     }

@@ -1,5 +1,6 @@
 // Drawing, frame advance, click selection and minimap marks of one object.
 #pragma once
+#include <cstdint>
 
 namespace kw {
 
@@ -7,5 +8,18 @@ struct ObjectLayer;
 struct WorldObject;
 
 void draw_object(ObjectLayer& game, WorldObject& object);
+
+// Where a frame of the object's current animation is drawn: its sprite slot
+// and the box it fills on screen. shown is false when the object has no
+// picture (an unknown kind, or an animation without frames).
+struct ObjectPicture {
+    bool shown = false;
+    int32_t slot = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+ObjectPicture object_picture(const ObjectLayer& game, const WorldObject& object, int32_t frame);
+// Whether a left click at (mx, my) hits the picture: strictly inside its box,
+// on a pixel of the sprite that is not the key colour.
+bool picture_covers(const ObjectLayer& game, const ObjectPicture& picture, int64_t mx, int64_t my);
 
 }  // namespace kw

@@ -22,6 +22,10 @@ Zone zone_of(int32_t v, int32_t extent) {
 
 }  // namespace
 
+bool in_scroll_zone(int32_t x, int32_t y) {
+    return zone_of(x, screen_width) != Zone::middle || zone_of(y, screen_height) != Zone::middle;
+}
+
 void scroll_camera(WorldLayer& game) {
     const Platform& p = game.platform;
     const Zone across = zone_of(p.mouse_x(), screen_width);

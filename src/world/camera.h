@@ -1,5 +1,6 @@
 // The camera and edge scrolling.
 #pragma once
+#include <cstdint>
 
 namespace kw {
 
@@ -13,5 +14,7 @@ struct Camera {
 // Moves the view when the mouse is in an edge zone and the probe point of
 // that direction stays over the map.
 void scroll_camera(WorldLayer& game);
+// Whether the mouse at (x, y) lies in an edge zone, where it scrolls the view.
+bool in_scroll_zone(int32_t x, int32_t y);
 
 }  // namespace kw

@@ -17,6 +17,8 @@ TEST(SimScript, ReadsEveryCommand) {
         {"   ", SimCommand::skip, 0, 0, 0, 0, ""},
         {"# a comment", SimCommand::skip, 0, 0, 0, 0, ""},
         {"mouse 640 -3", SimCommand::mouse, 640, -3, 0, 0, ""},
+        {"mouse_tile 12 10", SimCommand::mouse_tile, 12, 10, 0, 0, ""},
+        {"mouse_object 3", SimCommand::mouse_object, 3, 0, 0, 0, ""},
         {"hold left", SimCommand::hold, 0, 0, 0, 0, "left"},
         {"release escape\r", SimCommand::release, 0, 0, 0, 0, "escape"},
         {"focus off", SimCommand::focus, 0, 0, 0, 0, "off"},
@@ -43,7 +45,8 @@ TEST(SimScript, ReadsEveryCommand) {
 TEST(SimScript, RefusesLinesItCannotRead) {
     for (const char* line : {"jump 3", "mouse 1", "mouse a b", "hold middle", "focus maybe", "frames -1",
                              "frames 1 -5", "frames 99999999999999999999", "dump now", "path 1 2 3",
-                             "shot", "frames 1 4294967296"}) {
+                             "shot", "frames 1 4294967296", "mouse_tile 1", "mouse_tile 1 2 3",
+                             "mouse_object -1", "mouse_object", "mouse_object x", "grid 1"}) {
         SimCommand cmd;
         std::string error;
         EXPECT_FALSE(parse_sim_line(line, cmd, error)) << line;
