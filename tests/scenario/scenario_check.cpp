@@ -2,18 +2,16 @@
 //
 //   scenario_check SIM DATA SCRIPT
 //
-// The script's lines "#> PATTERN" are regular expressions (ECMAScript) that
-// must match output lines in order, each a later line than the previous one.
-// "#! STATUS" sets the expected exit status (default 0); "#clock MS" starts
-// the clock at MS.
+// The script's expectation lines are described in expectations.h.
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
+
+#include "expectations.h"
 
 namespace {
 
@@ -30,20 +28,21 @@ int main(int argc, char** argv) {
         std::cerr << "usage: scenario_check SIM DATA SCRIPT\n";
         return 2;
     }
-    const std::string sim = argv[1], data = argv[2], script = argv[3];
-    std::ifstream in(script);
-    std::vector<std::string> patterns;
-    int expected_status = 0;
-    std::string clock;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("#> ", 0) == 0) patterns.push_back(line.substr(3));
-        else if (line.rfind("#! ", 0) == 0) expected_status = std::stoi(line.substr(3));
-        else if (line.rfind("#clock ", 0) == 0) clock = line.substr(7);
+    const std::string sim = argv[1], data = argv[2], script_path = argv[3];
+    std::ifstream in(script_path);
+    if (!in) {
+        std::cerr << "cannot read " << script_path << "\n";
+        return 2;
+    }
+    kw::scenario::ScenarioScript script;
+    std::string error;
+    if (!kw::scenario::read_scenario(in, script, error)) {
+        std::cerr << script_path << ": " << error << "\n";
+        return 2;
     }
 
-    std::string command = quote(sim) + " --data " + quote(data) + (clock.empty() ? "" : " --clock " + clock) + " " +
-                          quote(script);
+    std::string command = quote(sim) + " --data " + quote(data) +
+                          (script.clock.empty() ? "" : " --clock " + quote(script.clock)) + " " + quote(script_path);
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         std::cerr << "cannot run " << command << "\n";
@@ -63,25 +62,18 @@ int main(int argc, char** argv) {
     const int raw = pclose(pipe);
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
 
-    auto show_output = [&] {
-        for (const std::string& l : output) std::cerr << "  | " << l.substr(0, 2000) << "\n";
-    };
-    if (status != expected_status) {
-        std::cerr << "exit status " << status << ", expected " << expected_status << "\n";
-        show_output();
+    std::vector<std::string> failures = kw::scenario::check_output(script, output);
+    if (status != script.expected_status)
+        failures.insert(failures.begin(),
+                        "exit status " + std::to_string(status) + ", expected " + std::to_string(script.expected_status));
+    if (!failures.empty()) {
+        for (const std::string& f : failures) std::cerr << "FAILED " << f << "\n";
+        std::cerr << "output:\n";
+        for (const std::string& l : output) std::cerr << "  | " << l.substr(0, 300) << (l.size() > 300 ? "..." : "") << "\n";
         return 1;
     }
-    size_t next = 0;
-    for (const std::string& p : patterns) {
-        const std::regex re(p);
-        bool found = false;
-        while (next < output.size() && !found) found = std::regex_search(output[next++], re);
-        if (!found) {
-            std::cerr << "pattern not found in order: " << p << "\n";
-            show_output();
-            return 1;
-        }
-    }
-    std::cout << patterns.size() << " patterns matched\n";
+    size_t checks = 0;
+    for (const auto& e : script.expectations) checks += e.checks.size();
+    std::cout << checks << " checks held\n";
     return 0;
 }
