@@ -15,6 +15,7 @@
 #include "platform/fatal_error.h"
 #include "platform/safe_write.h"
 #include "ui/mouse_commands.h"
+#include "ui/panel_layout.h"
 #include "ui/status_panel.h"
 #include "world/camera.h"
 #include "world/map_file.h"
@@ -25,7 +26,6 @@ namespace kw {
 
 namespace {
 
-constexpr int32_t bar_height = 20;
 constexpr size_t start_size_index = 3;  // 100 x 100
 
 std::string shown_path(const EditorState& editor) { return std::string(maps_folder) + editor.map_name; }
@@ -137,7 +137,8 @@ void handle_mouse(Game& game, EditorState& editor, bool over_tile) {
     }
 
     // A stroke begins with a press over the map and lasts while the button is held.
-    const bool in_view = !on_panel && !on_minimap && my >= bar_height && my < screen_height - bar_height;
+    const bool in_view =
+        !on_panel && !on_minimap && my >= panel::bar_height && my < screen_height - panel::bar_height;
     if (pressed) {
         editor.painting = in_view;
         if (in_view) editor.armed = EditorAction::none;
