@@ -56,7 +56,14 @@ void take_new_grid(Game& game, EditorState& editor) {
     editor.history.clear();
     editor.have_last_cell = false;
     editor.armed = EditorAction::none;
-    editor.strokes_unsaved = false;
+    editor.base_state = editor.history.state();
+}
+
+void follow_history(EditorState& editor) {
+    const uint64_t now = editor.history.state();
+    const bool painting = editor.history.stroke_changed();
+    editor.unsaved = painting || now != editor.saved_state;
+    editor.strokes_unsaved = painting || (editor.unsaved && now != editor.base_state);
 }
 
 // A map that replaces this one would throw painting away: the first press
@@ -93,8 +100,7 @@ void paint_cell(Game& game, EditorState& editor, int32_t x, int32_t y) {
     if (!editor.history.stroke_open()) say(editor, "");
     editor.history.record(CellChange{x, y, before, editor.chosen_kind});
     set_map_tile(game, x, y, editor.chosen_kind);
-    editor.unsaved = true;
-    editor.strokes_unsaved = true;
+    follow_history(editor);
 }
 
 void run_action(Game& game, EditorState& editor, EditorAction action) {
@@ -147,6 +153,7 @@ void handle_mouse(Game& game, EditorState& editor, bool over_tile) {
     if (!left) {
         editor.painting = false;
         editor.history.end_stroke();
+        follow_history(editor);
     }
     if (editor.painting && on_map) {
         const int32_t x = game.view.mouse_tile_x, y = game.view.mouse_tile_y;
@@ -228,10 +235,13 @@ void start_editor(Game& game, EditorState& editor, const std::string& name) {
             // A file that is there but cannot be read as a map is left alone.
             if (!load_map(g, shown_path(editor))) fatal_error(g.platform, msg::no_map(name), MessageIcon::warning);
             take_new_grid(g, editor);
+            editor.saved_state = editor.base_state;
             say(editor, msg::map_loaded);
         } else {
             start_new_grid(g, editor_map_size(editor));
             take_new_grid(g, editor);
+            // Nothing to lose yet: a fresh grass map is not worth a warning.
+            editor.saved_state = editor.base_state;
             say(editor, msg::new_named_map(shown_path(editor)));
         }
         begin_fast_timing(g);
@@ -289,8 +299,8 @@ bool editor_save(Game& game, EditorState& editor) {
         say(editor, msg::map_not_saved(shown_path(editor), reason), true);
         return false;
     }
-    editor.unsaved = false;
-    editor.strokes_unsaved = false;
+    editor.saved_state = editor.history.state();
+    follow_history(editor);
     editor.armed = EditorAction::none;
     say(editor, msg::map_saved);
     return true;
@@ -308,7 +318,8 @@ bool editor_load(Game& game, EditorState& editor) {
         return false;
     }
     take_new_grid(game, editor);
-    editor.unsaved = false;
+    editor.saved_state = editor.base_state;
+    follow_history(editor);
     say(editor, msg::map_loaded);
     return true;
 }
@@ -318,7 +329,8 @@ bool editor_new_map(Game& game, EditorState& editor) {
     const int32_t side = editor_map_size(editor);
     start_new_grid(game, side);
     take_new_grid(game, editor);
-    editor.unsaved = true;
+    editor.saved_state = 0;
+    follow_history(editor);
     say(editor, msg::new_map(side));
     return true;
 }
@@ -334,7 +346,8 @@ bool editor_generate(Game& game, EditorState& editor) {
     for (int32_t y = 1; y <= m.height; ++y)
         for (int32_t x = 1; x <= m.width; ++x) grid.set_tile(x, y, m.at(x, y));
     take_new_grid(game, editor);
-    editor.unsaved = true;
+    editor.saved_state = 0;
+    follow_history(editor);
     say(editor, msg::map_generated(side, editor.seed));
     return true;
 }
@@ -342,7 +355,7 @@ bool editor_generate(Game& game, EditorState& editor) {
 void editor_undo(Game& game, EditorState& editor) {
     editor.have_last_cell = false;
     if (editor.history.undo(game)) {
-        editor.unsaved = editor.strokes_unsaved = true;
+        follow_history(editor);
         say(editor, msg::undone);
     } else {
         say(editor, msg::nothing_to_undo);
@@ -352,7 +365,7 @@ void editor_undo(Game& game, EditorState& editor) {
 void editor_redo(Game& game, EditorState& editor) {
     editor.have_last_cell = false;
     if (editor.history.redo(game)) {
-        editor.unsaved = editor.strokes_unsaved = true;
+        follow_history(editor);
         say(editor, msg::redone);
     } else {
         say(editor, msg::nothing_to_redo);

@@ -23,10 +23,15 @@ struct EditorState {
     std::string map_name = "TestMap.map";  // a file in Maps\ .
     int32_t chosen_kind = 0;
     EditHistory history;
-    // Changes not in the file; `strokes_unsaved` counts only painting (and
-    // its undo and redo), which a new or generated map cannot give back.
+    // The grid differs from the file; `strokes_unsaved`: by painting that
+    // neither the file nor the map's base (a loaded, new or generated map,
+    // which Laden, Neu or a seed give back) holds.
     bool unsaved = false;
     bool strokes_unsaved = false;
+    // The history's states of the file's content (0: none of them) and of
+    // the map as it was loaded, made or generated.
+    uint64_t saved_state = 0;
+    uint64_t base_state = 0;
     size_t size_index = 3;  // 100 x 100
     uint32_t seed = 0;
     bool seed_shown = false;

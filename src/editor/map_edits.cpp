@@ -29,10 +29,12 @@ void EditHistory::end_stroke() {
     if (current_.empty()) return;
     undone_.clear();
     cells_ += current_.size();
-    done_.push_back(std::move(current_));
+    done_.push_back(Entry{++last_id_, std::move(current_)});
     current_ = Stroke{};
     while (done_.size() > 1 && (done_.size() > max_strokes || cells_ > max_cells)) {
-        cells_ -= done_.front().size();
+        // Undo can go back no further than the grid this stroke left.
+        base_ = done_.front().id;
+        cells_ -= done_.front().cells.size();
         done_.erase(done_.begin());
     }
 }
@@ -40,10 +42,10 @@ void EditHistory::end_stroke() {
 bool EditHistory::undo(WorldLayer& game) {
     end_stroke();
     if (done_.empty()) return false;
-    Stroke s = std::move(done_.back());
+    Entry s = std::move(done_.back());
     done_.pop_back();
-    cells_ -= s.size();
-    for (auto it = s.rbegin(); it != s.rend(); ++it) set_map_tile(game, it->x, it->y, it->before);
+    cells_ -= s.cells.size();
+    for (auto it = s.cells.rbegin(); it != s.cells.rend(); ++it) set_map_tile(game, it->x, it->y, it->before);
     undone_.push_back(std::move(s));
     return true;
 }
@@ -51,10 +53,10 @@ bool EditHistory::undo(WorldLayer& game) {
 bool EditHistory::redo(WorldLayer& game) {
     end_stroke();
     if (undone_.empty()) return false;
-    Stroke s = std::move(undone_.back());
+    Entry s = std::move(undone_.back());
     undone_.pop_back();
-    for (const CellChange& c : s) set_map_tile(game, c.x, c.y, c.after);
-    cells_ += s.size();
+    for (const CellChange& c : s.cells) set_map_tile(game, c.x, c.y, c.after);
+    cells_ += s.cells.size();
     done_.push_back(std::move(s));
     return true;
 }
@@ -65,6 +67,7 @@ void EditHistory::clear() {
     current_.clear();
     open_ = false;
     cells_ = 0;
+    base_ = ++last_id_;
 }
 
 }  // namespace kw

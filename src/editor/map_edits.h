@@ -59,18 +59,31 @@ public:
     // Ends the stroke in progress; a stroke that changed nothing is dropped.
     void end_stroke();
     bool stroke_open() const { return open_; }
+    // The stroke in progress has changed a cell.
+    bool stroke_changed() const { return open_ && !current_.empty(); }
     // Take back or repeat the last whole stroke; false when there is none.
     bool undo(WorldLayer& game);
     bool redo(WorldLayer& game);
+    // Forgets every stroke: the grid as it is now is the history's base.
     void clear();
     size_t undo_depth() const { return done_.size(); }
     size_t redo_depth() const { return undone_.size(); }
+    // A number for the grid as the strokes have left it (the stroke in
+    // progress not counted): the same number again after undo and redo
+    // bring the grid back, a new one after a new stroke or a clear.
+    uint64_t state() const { return done_.empty() ? base_ : done_.back().id; }
 
 private:
-    std::vector<Stroke> done_, undone_;
+    struct Entry {
+        uint64_t id;
+        Stroke cells;
+    };
+    std::vector<Entry> done_, undone_;
     Stroke current_;
     bool open_ = false;
     size_t cells_ = 0;
+    uint64_t last_id_ = 1;
+    uint64_t base_ = 1;  // the grid below the oldest stroke kept
 };
 
 }  // namespace kw

@@ -163,10 +163,12 @@ TEST(EditorStrokes, DragPaintsEveryCellBetweenFramesAndUndoRedoTakeWholeStrokes)
     EXPECT_EQ(run.tiles(), painted);
     editor_undo(run.game(), run.editor);
     EXPECT_EQ(run.tiles(), original);
+    EXPECT_FALSE(run.editor.unsaved) << "undone back to the map it started with";
     editor_undo(run.game(), run.editor);
     EXPECT_EQ(run.editor.status, "Nichts r\xFC" "ckg\xE4ngig zu machen");
     editor_redo(run.game(), run.editor);
     EXPECT_EQ(run.tiles(), painted);
+    EXPECT_TRUE(run.editor.unsaved);
     // A new stroke drops what could still be redone.
     run.editor.chosen_kind = 1;
     run.frame(d.x, d.y, true);
@@ -370,6 +372,24 @@ TEST(EditorActions, UnsavedPaintingAsksForASecondPress) {
     const uint32_t first = run.editor.seed;
     EXPECT_TRUE(editor_generate(run.game(), run.editor));
     EXPECT_NE(run.editor.seed, first);
+
+    // Painting on it, saved, then undone: the file holds the painting and the
+    // seed the rest, so the map differs from the file but nothing is lost.
+    const Point q = centre(8, 4);
+    run.frame(q.x, q.y, false);
+    const MapView under = run.game().view;
+    run.editor.chosen_kind = (run.game().map_grid.tile(under.mouse_tile_x, under.mouse_tile_y) + 1) % 4;
+    run.frame(q.x, q.y, true);
+    run.frame(q.x, q.y, false);
+    EXPECT_TRUE(run.editor.strokes_unsaved);
+    ASSERT_TRUE(editor_save(run.game(), run.editor));
+    EXPECT_FALSE(run.editor.unsaved);
+    editor_undo(run.game(), run.editor);
+    EXPECT_TRUE(run.editor.unsaved);
+    EXPECT_FALSE(run.editor.strokes_unsaved);
+    editor_redo(run.game(), run.editor);
+    EXPECT_FALSE(run.editor.unsaved) << "redone to what was saved";
+    editor_undo(run.game(), run.editor);
 
     // Escape with unsaved changes: the first press warns, the second ends.
     auto escape = [&](bool down) {
