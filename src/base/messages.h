@@ -60,7 +60,8 @@ inline constexpr const char* editor_button_labels[4] = {"Laden", "Speichern", "N
 inline constexpr const char* editor_unsaved[2] = {"Ungespeicherte", "\xC4nderungen"};
 inline constexpr const char* editor_size_label = "Gr\xF6\xDF" "e (+/-):";
 inline constexpr const char* editor_seed_label = "Startwert:";
-inline constexpr const char* editor_key_help[6] = {"Links: malen",  "Rechts: Art",    "Strg+Z zur\xFC" "ck",
+// "\374" is the u with umlaut, in octal so that the letters after it stay letters.
+inline constexpr const char* editor_key_help[6] = {"Links: malen",  "Rechts: Art",    "Strg+Z zur\374ck",
                                                    "Strg+Y wieder", "Strg+S sichern", "1-4: Art"};
 inline std::string editor_bad_map_name(const std::string& name, const std::string& folder) {
     return "Der Kartenname '" + name + "' ist ung\xFCltig: erlaubt ist nur ein Dateiname im Ordner " + folder +

@@ -68,6 +68,14 @@ void store(std::shared_ptr<Surface>& holder, Surface&& picture) {
     else holder = std::make_shared<Surface>(std::move(picture));
 }
 
+// A loaded picture: shared with every slot loaded from the same bytes, unless
+// the slot holds a picture of its own, whose record takes a copy so that
+// pointers to it stay valid (as store does).
+void put_loaded(std::shared_ptr<Surface>& holder, const std::shared_ptr<Surface>& picture) {
+    if (holder && holder.use_count() == 1) *holder = *picture;
+    else holder = picture;
+}
+
 // Whole gibibytes of decoded pictures are never needed by a pack; beyond the
 // share that the pack's own picture bytes pay for, a file is taken to be a
 // decompression bomb.
@@ -88,7 +96,7 @@ bool Platform::load_sprite(SpriteSlot slot, const std::string& path) {
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second.bytes != *bytes) continue;
         if (!it->second.picture) return false;  // decoded before and refused
-        slot_holder(slot) = it->second.picture;
+        put_loaded(slot_holder(slot), it->second.picture);
         return true;
     }
     picture_file_bytes_ += static_cast<int64_t>(bytes->size());
@@ -106,7 +114,7 @@ bool Platform::load_sprite(SpriteSlot slot, const std::string& path) {
     }
     loaded_files_.emplace(hash, LoadedFile{std::move(*bytes), shared});
     if (!shared) return false;
-    slot_holder(slot) = std::move(shared);
+    put_loaded(slot_holder(slot), shared);
     return true;
 }
 
