@@ -109,6 +109,11 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
     }
     game.platform.begin_drawing(minimap_view);
     if (kind != nullptr) draw_minimap_mark(game, object.TileX, object.TileY, kind->minimap_colour);
+    game.platform.end_drawing();
+}
+
+void finish_object_drawing(ObjectLayer& game) {
+    game.platform.begin_drawing(minimap_view);
     draw_view_rectangle(game);
     game.platform.end_drawing();
 }

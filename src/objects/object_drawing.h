@@ -8,6 +8,11 @@ struct ObjectLayer;
 struct WorldObject;
 
 void draw_object(ObjectLayer& game, WorldObject& object);
+// After the last object of a pass: the visible screen area outlined on the
+// minimap view, on top of every mark. It is the same for every object of a
+// frame, so drawing it once here leaves what drawing it after each mark
+// would.
+void finish_object_drawing(ObjectLayer& game);
 
 // Where a frame of the object's current animation is drawn: its sprite slot
 // and the box it fills on screen. shown is false when the object has no

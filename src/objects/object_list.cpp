@@ -97,6 +97,7 @@ void object_pass(ObjectLayer& game) {
         run_object_rule(game, object);
         draw_object(game, object);
     }
+    if (game.objects.head != nullptr) finish_object_drawing(game);
 }
 
 }  // namespace kw

@@ -32,43 +32,70 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
             c.walls[n] = blocked[n] != 0 ? 1 : 0;
         }
     c.distance.assign(size, -1);
-    c.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height), 0);
+    c.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height) + 1, 0);
     c.walls_valid = true;
 }
 
-// Breadth first from the source over open cells, expanding cells closer than
-// max_level, until every stop cell is reached (with no stop cells, to the end). Leaves the distances of the
-// reached cells in c.distance and answers how many there are (the first
-// entries of c.queue); clear_distances puts them back.
+// Breadth first from the source over open cells, one level of equal
+// distance after another, expanding cells closer than max_level, until a
+// level has reached every stop cell (with no stop cells, to the end).
+// Leaves the distances of the reached cells in c.distance (and in `field`
+// when given) and answers how many there are, the first entries of
+// c.queue; clear_distances puts them back.
+//
+// The reached cells are marked in the wall mask while the search runs, so
+// that a cell is entered by one load and one store: every neighbour is
+// written to the list and counted only when it was open, without a branch
+// (the list has room for one entry past every map cell). Raw pointers
+// throughout: a byte store may alias anything.
 size_t breadth_first(PathCaches& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                     int32_t max_level) {
+                     int32_t max_level, uint16_t* field = nullptr) {
     int32_t* const dist = c.distance.data();
-    const uint8_t* const walls = c.walls.data();
+    uint8_t* const closed = c.walls.data();
     int32_t* const queue = c.queue.data();
-    size_t head = 0, tail = 0;
+    closed[source] = 1;
+    queue[0] = source;
     dist[source] = 0;
-    queue[tail++] = source;
-    int32_t left = stop_count;
-    for (int32_t i = 0; i < stop_count; ++i) left -= stops[i] == source;
-    if (stop_count > 0 && left <= 0) return tail;
-    while (head < tail) {
-        const int32_t n = queue[head++];
-        const int32_t d = dist[n];
-        if (d >= max_level) break;  // the queue holds rising distances
-        const int32_t around[4] = {n - 1, n + 1, n - stride, n + stride};
-        for (int32_t m : around) {
-            if (walls[m] != 0 || dist[m] >= 0) continue;
-            dist[m] = d + 1;
-            queue[tail++] = m;
-            for (int32_t i = 0; i < stop_count; ++i)
-                if (stops[i] == m && --left == 0) return tail;
+    if (field != nullptr) field[source] = 0;
+    size_t count = 1, begin = 0;
+    const auto all_stops_reached = [&] {
+        if (stop_count == 0) return false;
+        for (int32_t i = 0; i < stop_count; ++i)
+            if (closed[stops[i]] == 0) return false;
+        return true;
+    };
+    for (int32_t level = 0; level < max_level && begin < count && !all_stops_reached(); ++level) {
+        const size_t end = count;
+        const auto enter = [&](int32_t m) {
+            const uint8_t was_closed = closed[m];
+            closed[m] = 1;
+            queue[count] = m;
+            count += was_closed ^ 1u;
+        };
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t n = queue[i];
+            enter(n - 1);
+            enter(n + 1);
+            enter(n - stride);
+            enter(n + stride);
         }
+        const int32_t d = level + 1;
+        for (size_t i = end; i < count; ++i) dist[queue[i]] = d;
+        if (field != nullptr)
+            for (size_t i = end; i < count; ++i) field[queue[i]] = static_cast<uint16_t>(d);
+        begin = end;
     }
-    return tail;
+    c.search_cut_short = begin < count && stop_count == 0;
+    return count;
 }
 
+// After a search: its cells open again and without a distance.
 void clear_distances(PathCaches& c, size_t reached) {
-    for (size_t i = 0; i < reached; ++i) c.distance[static_cast<size_t>(c.queue[i])] = -1;
+    for (size_t i = 0; i < reached; ++i) {
+        const size_t n = static_cast<size_t>(c.queue[i]);
+        c.walls[n] = 0;
+        c.distance[n] = -1;
+    }
 }
 
 // The first of left, right, up, down whose distance is one less.
@@ -109,20 +136,19 @@ DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t target) {
     f.target = target;
     f.distance.assign(c.walls.size(), DistanceField::unreached);
     c.field_bytes += bytes;
-    const size_t reached = breadth_first(c, grid.stride(), target, nullptr, 0, INT32_MAX);
-    for (size_t i = 0; i < reached; ++i) {
-        const int32_t n = c.queue[i];
-        const int32_t d = c.distance[static_cast<size_t>(n)];
-        if (d > c.field_limit)
-            f.clipped = true;
-        else
-            f.distance[static_cast<size_t>(n)] = static_cast<uint16_t>(d);
-    }
+    const size_t reached = breadth_first(c, grid.stride(), target, nullptr, 0, c.field_limit, f.distance.data());
+    f.clipped = c.search_cut_short;
     clear_distances(c, reached);
     return f;
 }
 
 // --- routes
+
+// A target that routes were found for: the next journey there gets a field.
+void note_demand(PathCaches& c, int32_t target) {
+    if (c.demand.size() >= demand_limit) c.demand.clear();
+    ++c.demand[target];
+}
 
 void free_route(PathCaches& c, uint32_t i) {
     Route& r = c.routes[i];
@@ -216,8 +242,7 @@ int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t
         next = advance(c, i, 0);
     }
     clear_distances(c, reached);
-    if (c.demand.size() >= demand_limit) c.demand.clear();
-    ++c.demand[target];
+    note_demand(c, target);
     trim_routes(c);
     return next;
 }
@@ -237,6 +262,9 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // Marks from a field when there is a whole one, else from a search that
     // ends once it has met every open neighbour or the wave's reach.
     const DistanceField* f = find_field(c, target);
+    // Units made in a building, all sent to its rally tile, start here.
+    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, target);
+    if (f == nullptr) note_demand(c, target);
     size_t reached = 0;
     if (f == nullptr || f->clipped) {
         f = nullptr;

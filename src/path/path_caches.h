@@ -73,13 +73,15 @@ struct PathCaches {
     std::vector<std::pair<int32_t, int32_t>> blocked_then;
 
     // --- distances and routes
-    // Like `closed` without the wave: 1 on blocked cells and the edges.
+    // Like `closed` without the wave: 1 on blocked cells and the edges (and,
+    // while a breadth-first search runs, on the cells it reached).
     std::vector<uint8_t> walls;
     bool walls_valid = false;
     // Breadth-first scratch: the reached cells in order and their
     // distances, put back to -1 after each search.
     std::vector<int32_t> queue;
     std::vector<int32_t> distance;
+    bool search_cut_short = false;  // the last search stopped at its level limit
 
     std::vector<DistanceField> fields;
     size_t field_bytes = 0;

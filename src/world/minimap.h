@@ -29,7 +29,7 @@ void refresh_minimap_view(WorldLayer& game);
 // (drawing on the view must have begun).
 void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour);
 // The visible screen area outlined on the minimap view (drawing on it must
-// have begun); drawn after every mark so that it lies on top of them all.
+// have begun); drawn after the marks so that it lies on top of them all.
 void draw_view_rectangle(WorldLayer& game);
 // The minimap view in the screen's top-left corner.
 void draw_minimap_view(Platform& platform);

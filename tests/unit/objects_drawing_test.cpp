@@ -79,6 +79,7 @@ struct DrawingTest : ::testing::Test {
     // Draws every object in list order, as the object pass does.
     void draw_all() {
         for (ObjectNode* n = game.objects.head; n != nullptr; n = n->next) draw_object(game, n->object);
+        finish_object_drawing(game);
     }
     int32_t screen_at(int32_t x, int32_t y) const {
         return static_cast<int32_t>(xrgb_to_bgr(platform.back_buffer().row(y)[x]));
