@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "objects/construction.h"
 #include "objects/movement.h"
@@ -90,6 +91,16 @@ void run_object_rule(ObjectLayer& game, WorldObject& object) {
 }
 
 void object_pass(ObjectLayer& game) {
+    // The path questions of this pass's route rules, asked ahead in one go.
+    std::vector<PathQuestion> questions;
+    for (const ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
+        const WorldObject& o = node->object;
+        if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
+            is_mobile(game, o))
+            questions.push_back({o.TileX, o.TileY, o.TargetX, o.TargetY});
+    }
+    prepare_path_steps(game.map_grid, game.path, questions);
+
     // next is read after the visit, so a record that a finished construction
     // appends at the tail is visited in this same pass.
     for (ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {

@@ -2,7 +2,9 @@
 // step costs a few lookups instead of a wave (see path_caches.h for why they
 // are the wave's own answers).
 #include <algorithm>
+#include <functional>
 #include <span>
+#include <thread>
 
 #include "path/path_caches.h"
 #include "world/tiles.h"
@@ -20,57 +22,68 @@ uint64_t journey_key(int32_t from, int32_t to) {
 
 size_t route_cost(const Route& r) { return r.cells.size() * sizeof(int32_t) + route_overhead; }
 
+// Values of the search mask: an open cell, a wall (blocked, or an edge), and
+// during a search a reached cell, whose distance d it holds as
+// reached + d mod 3. That is enough to tell a neighbour's distance: it is
+// d - 1, d or d + 1 of the cell beside it.
+constexpr uint8_t open_cell = 0, reached = 4, wall = 8;
+
+uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
+
 void ensure_walls(const MapGrid& grid, PathCaches& c) {
     if (c.walls_valid) return;
     const size_t stride = static_cast<size_t>(grid.stride());
     const size_t size = stride * (static_cast<size_t>(grid.height) + 2);
-    c.walls.assign(size, 1);
+    c.search.closed.assign(size, wall);
     const std::span<const int32_t> blocked = grid.blocked_cells();
     for (int32_t y = 1; y <= grid.height; ++y)
         for (int32_t x = 1; x <= grid.width; ++x) {
             const size_t n = static_cast<size_t>(grid.cell_number(x, y));
-            c.walls[n] = blocked[n] != 0 ? 1 : 0;
+            c.search.closed[n] = blocked[n] != 0 ? wall : 0;
         }
-    c.distance.assign(size, -1);
-    c.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height) + 1, 0);
+    c.search.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height) + 1, 0);
     c.walls_valid = true;
 }
 
 // Breadth first from the source over open cells, one level of equal
 // distance after another, expanding cells closer than max_level, until a
 // level has reached every stop cell (with no stop cells, to the end).
-// Leaves the distances of the reached cells in c.distance (and in `field`
-// when given) and answers how many there are, the first entries of
-// c.queue; clear_distances puts them back.
+// Leaves the distance of each stop cell in stop_distance (-1 when not
+// reached) and the distances of all reached cells in `field` when given,
+// and answers how many cells it reached, the first entries of c.queue;
+// clear_search opens them again.
 //
-// The reached cells are marked in the wall mask while the search runs, so
-// that a cell is entered by one load and one store: every neighbour is
-// written to the list and counted only when it was open, without a branch
-// (the list has room for one entry past every map cell). Raw pointers
-// throughout: a byte store may alias anything.
-size_t breadth_first(PathCaches& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                     int32_t max_level, uint16_t* field = nullptr) {
-    int32_t* const dist = c.distance.data();
-    uint8_t* const closed = c.walls.data();
+// A cell is entered by one load and one store: every neighbour is written to
+// the list and counted only when it was open, without a branch (the list has
+// room for one entry past every map cell). Raw pointers throughout: a byte
+// store may alias anything.
+size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
+                     int32_t* stop_distance, int32_t max_level, uint16_t* field = nullptr) {
+    uint8_t* const closed = c.closed.data();
     int32_t* const queue = c.queue.data();
-    closed[source] = 1;
+    closed[source] = level_mark(0);
     queue[0] = source;
-    dist[source] = 0;
     if (field != nullptr) field[source] = 0;
     size_t count = 1, begin = 0;
-    const auto all_stops_reached = [&] {
-        if (stop_count == 0) return false;
+    int32_t left = stop_count;
+    for (int32_t i = 0; i < stop_count; ++i) stop_distance[i] = -1;
+    // Stops reached by the levels so far, which all lie within `level`.
+    const auto stops_met = [&](int32_t level) {
         for (int32_t i = 0; i < stop_count; ++i)
-            if (closed[stops[i]] == 0) return false;
-        return true;
+            if (stop_distance[i] < 0 && closed[stops[i]] != open_cell) {
+                stop_distance[i] = level;
+                --left;
+            }
+        return stop_count > 0 && left == 0;
     };
-    for (int32_t level = 0; level < max_level && begin < count && !all_stops_reached(); ++level) {
+    int32_t level = 0;
+    for (; level < max_level && begin < count && !stops_met(level); ++level) {
         const size_t end = count;
         const auto enter = [&](int32_t m) {
-            const uint8_t was_closed = closed[m];
-            closed[m] = 1;
+            const uint8_t was = closed[m];
+            closed[m] = was | reached;
             queue[count] = m;
-            count += was_closed ^ 1u;
+            count += was == open_cell;
         };
         for (size_t i = begin; i < end; ++i) {
             const int32_t n = queue[i];
@@ -80,30 +93,28 @@ size_t breadth_first(PathCaches& c, int32_t stride, int32_t source, const int32_
             enter(n + stride);
         }
         const int32_t d = level + 1;
-        for (size_t i = end; i < count; ++i) dist[queue[i]] = d;
+        const uint8_t mark = level_mark(d);
+        for (size_t i = end; i < count; ++i) closed[queue[i]] = mark;
         if (field != nullptr)
             for (size_t i = end; i < count; ++i) field[queue[i]] = static_cast<uint16_t>(d);
         begin = end;
     }
-    c.search_cut_short = begin < count && stop_count == 0;
+    if (level == max_level) stops_met(level);
+    c.cut_short = begin < count && stop_count == 0;
     return count;
 }
 
-// After a search: its cells open again and without a distance.
-void clear_distances(PathCaches& c, size_t reached) {
-    for (size_t i = 0; i < reached; ++i) {
-        const size_t n = static_cast<size_t>(c.queue[i]);
-        c.walls[n] = 0;
-        c.distance[n] = -1;
-    }
+// After a search: its cells open again, and the walls it brushed walls.
+void clear_search(SearchScratch& c, size_t count) {
+    for (size_t i = 0; i < count; ++i) c.closed[static_cast<size_t>(c.queue[i])] = open_cell;
 }
 
-// The first of left, right, up, down whose distance is one less.
-int32_t downhill(const int32_t* dist, int32_t stride, int32_t n) {
-    const int32_t want = dist[n] - 1;
+// The first of left, right, up, down at distance d - 1, for a cell at d.
+int32_t downhill(const uint8_t* closed, int32_t stride, int32_t n, int32_t d) {
+    const uint8_t want = level_mark(d - 1);
     const int32_t around[4] = {n - 1, n + 1, n - stride, n + stride};
     for (int32_t m : around)
-        if (dist[m] == want) return m;
+        if (closed[m] == want) return m;
     return -1;  // not reached: the distances are consistent
 }
 
@@ -121,25 +132,34 @@ void drop_field(PathCaches& c, size_t i) {
     c.fields.pop_back();
 }
 
-DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t target) {
-    const size_t bytes = c.walls.size() * sizeof(uint16_t);
-    // Least recently used first, until the new one fits; at most 256 fields,
-    // which keeps the lookup a short scan.
+// A field into the store, making room by dropping the least recently used
+// ones; at most 256 fields, which keeps the lookup a short scan.
+DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
+    const size_t bytes = f.distance.size() * sizeof(uint16_t);
     while (!c.fields.empty() && (c.field_bytes + bytes > c.field_budget || c.fields.size() >= 256)) {
         size_t oldest = 0;
         for (size_t i = 1; i < c.fields.size(); ++i)
             if (c.fields[i].last_use < c.fields[oldest].last_use) oldest = i;
         drop_field(c, oldest);
     }
-    c.fields.emplace_back();
-    DistanceField& f = c.fields.back();
-    f.target = target;
-    f.distance.assign(c.walls.size(), DistanceField::unreached);
     c.field_bytes += bytes;
-    const size_t reached = breadth_first(c, grid.stride(), target, nullptr, 0, c.field_limit, f.distance.data());
-    f.clipped = c.search_cut_short;
-    clear_distances(c, reached);
+    f.last_use = c.clock;
+    c.fields.push_back(std::move(f));
+    return c.fields.back();
+}
+
+DistanceField search_field(const MapGrid& grid, SearchScratch& s, int32_t field_limit, int32_t target) {
+    DistanceField f;
+    f.target = target;
+    f.distance.assign(s.closed.size(), DistanceField::unreached);
+    const size_t count = breadth_first(s, grid.stride(), target, nullptr, 0, nullptr, field_limit, f.distance.data());
+    f.clipped = s.cut_short;
+    clear_search(s, count);
     return f;
+}
+
+DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t target) {
+    return keep_field(c, search_field(grid, c.search, c.field_limit, target));
 }
 
 // --- routes
@@ -214,7 +234,7 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
         return -1;
     if (r.checked_epoch != c.wall_epoch) {
         for (size_t i = ref.position; i < r.cells.size(); ++i)
-            if (c.walls[static_cast<size_t>(r.cells[i])] != 0) {
+            if (c.search.closed[static_cast<size_t>(r.cells[i])] != 0) {
                 free_route(c, ref.route);
                 return -1;
             }
@@ -226,23 +246,47 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
 // A breadth-first search from the target that stops at the unit, and the
 // route down the distances from there; -1 when the unit is farther than the
 // wave reaches or walled off.
-int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
+// A breadth-first search from the target that stops at the unit, and the
+// route down the distances from there; no cells when the unit is farther
+// than the wave reaches or walled off.
+std::vector<int32_t> search_route(const MapGrid& grid, SearchScratch& s, int32_t wave_top, int32_t from,
+                                  int32_t target) {
     const int32_t stride = grid.stride();
-    const size_t reached = breadth_first(c, stride, target, &from, 1, wave_top);
+    int32_t d = -1;
+    const size_t count = breadth_first(s, stride, target, &from, 1, &d, wave_top);
+    std::vector<int32_t> cells;
+    if (d >= 0) {
+        cells.reserve(static_cast<size_t>(d) + 1);
+        for (int32_t n = from; n != target; n = downhill(s.closed.data(), stride, n, d--)) cells.push_back(n);
+        cells.push_back(target);
+    }
+    clear_search(s, count);
+    return cells;
+}
+
+// A route into the store, its journey waiting on its first tile.
+uint32_t keep_route(PathCaches& c, std::vector<int32_t>&& cells, int32_t target) {
+    Route r;
+    r.target = target;
+    r.live = true;
+    r.checked_epoch = c.wall_epoch;
+    r.last_use = c.clock;
+    r.cells = std::move(cells);
+    const int32_t from = r.cells[0];
+    const uint32_t i = store_route(c, std::move(r));
+    c.journeys[journey_key(from, target)] = {i, 0};
+    return i;
+}
+
+int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
+    std::vector<int32_t> cells = search_route(grid, c.search, wave_top, from, target);
     int32_t next = -1;
-    if (c.distance[static_cast<size_t>(from)] >= 0) {
-        Route r;
-        r.target = target;
-        r.live = true;
-        r.checked_epoch = c.wall_epoch;
-        r.cells.reserve(static_cast<size_t>(c.distance[static_cast<size_t>(from)]) + 1);
-        for (int32_t n = from; n != target; n = downhill(c.distance.data(), stride, n)) r.cells.push_back(n);
-        r.cells.push_back(target);
-        const uint32_t i = store_route(c, std::move(r));
+    note_demand(c, target);
+    if (!cells.empty()) {
+        const uint32_t i = keep_route(c, std::move(cells), target);
+        c.journeys.erase(journey_key(from, target));
         next = advance(c, i, 0);
     }
-    clear_distances(c, reached);
-    note_demand(c, target);
     trim_routes(c);
     return next;
 }
@@ -256,7 +300,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     int32_t open[4];
     int32_t open_count = 0;
     for (int32_t m : around)
-        if (c.walls[static_cast<size_t>(m)] == 0) open[open_count++] = m;
+        if (c.search.closed[static_cast<size_t>(m)] == 0) open[open_count++] = m;
     if (open_count == 0) return -1;
 
     // Marks from a field when there is a whole one, else from a search that
@@ -265,10 +309,11 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // Units made in a building, all sent to its rally tile, start here.
     if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, target);
     if (f == nullptr) note_demand(c, target);
-    size_t reached = 0;
+    size_t count = 0;
+    int32_t distance[4];
     if (f == nullptr || f->clipped) {
         f = nullptr;
-        reached = breadth_first(c, stride, target, open, open_count, wave_top - 1);
+        count = breadth_first(c.search, stride, target, open, open_count, distance, wave_top - 1);
     }
     int32_t best = -1, best_mark = -1;
     for (int32_t i = 0; i < open_count; ++i) {
@@ -278,7 +323,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
             const uint16_t fd = f->distance[static_cast<size_t>(m)];
             d = fd == DistanceField::unreached ? -1 : fd;
         } else {
-            d = c.distance[static_cast<size_t>(m)];
+            d = distance[i];
         }
         const int32_t mark = d >= 0 && d <= wave_top - 1 ? wave_top - d : 0;
         if (mark > best_mark) {
@@ -286,7 +331,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
             best_mark = mark;
         }
     }
-    clear_distances(c, reached);
+    clear_search(c.search, count);
     return best;
 }
 
@@ -298,6 +343,7 @@ void PathCaches::forget() {
     wave_deferred = false;
     blocked_then.clear();
     walls_valid = false;
+    workers.clear();
     forget_journeys();
 }
 
@@ -306,6 +352,7 @@ void PathCaches::forget_journeys() {
     field_bytes = 0;
     routes.clear();
     free_routes.clear();
+    no_route.clear();
     route_bytes = 0;
     journeys.clear();
     demand.clear();
@@ -321,15 +368,18 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     ++c.clock;
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
-    if (c.walls[static_cast<size_t>(target)] != 0) return 0;
+    if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
 
     int32_t next = -1;
-    if (c.walls[static_cast<size_t>(from)] != 0) {
+    if (c.search.closed[static_cast<size_t>(from)] != 0) {
         next = step_off_blocked(grid, c, wave_top, from, target);
     } else {
         DistanceField* f = find_field(c, target);
         if (f == nullptr) {
             next = follow_route(c, from, target);
+            // Found out of reach ahead: only a cell opened since could
+            // change that, and that would have dropped the note.
+            if (next < 0 && c.no_route.erase(journey_key(from, target)) != 0) return 0;
             // A second journey to a target gets a field that serves them all.
             if (next < 0 && c.demand.count(target) != 0) f = &build_field(grid, c, target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
@@ -356,9 +406,96 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     return 1;
 }
 
+void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                      const std::vector<std::pair<int32_t, int32_t>>& questions) {
+    if (questions.empty() || wave_top < 1) return;
+    ensure_walls(grid, c);
+    if (c.known_top != wave_top) {
+        c.forget_journeys();
+        c.known_top = wave_top;
+    }
+    // What each question will need: nothing when a field or a route is
+    // there already; a field for a target asked for twice or more (or
+    // asked for before); a route for a journey of its own.
+    const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
+    const auto new_journey = [&](int32_t from, int32_t target) {
+        const uint64_t key = journey_key(from, target);
+        return open(from) && open(target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
+               find_field(c, target) == nullptr;
+    };
+    std::unordered_map<int32_t, uint32_t> asked;
+    for (const auto& [from, target] : questions)
+        if (new_journey(from, target)) ++asked[target];
+    struct Task {
+        int32_t from, target;
+        bool field;
+    };
+    std::vector<Task> tasks;
+    for (const auto& [from, target] : questions) {
+        if (!new_journey(from, target)) continue;
+        uint32_t& n = asked[target];
+        if (n == 0) continue;  // its field is on the list already
+        if (n >= 2 || c.demand.count(target) != 0) {
+            tasks.push_back({from, target, true});
+            n = 0;
+        } else {
+            tasks.push_back({from, target, false});
+        }
+    }
+    if (tasks.empty()) return;
+
+    // The searches, shared out over the workers and the calling thread;
+    // each result has its own place, so the order of work plays no part.
+    std::vector<DistanceField> fields(tasks.size());
+    std::vector<std::vector<int32_t>> routes(tasks.size());
+    const auto run = [&](SearchScratch& s, size_t first, size_t step) {
+        for (size_t i = first; i < tasks.size(); i += step) {
+            const Task& t = tasks[i];
+            if (t.field)
+                fields[i] = search_field(grid, s, c.field_limit, t.target);
+            else
+                routes[i] = search_route(grid, s, wave_top, t.from, t.target);
+        }
+    };
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min({tasks.size(), hardware, size_t{4}}) - 1;
+    if (helpers > 0) {
+        if (c.workers.size() < helpers) c.workers.resize(helpers);
+        std::vector<std::thread> threads;
+        for (size_t w = 0; w < helpers; ++w) {
+            SearchScratch& s = c.workers[w];
+            // A worker's mask starts as the walls are now.
+            s.closed = c.search.closed;
+            if (s.queue.size() != c.search.queue.size()) s.queue.assign(c.search.queue.size(), 0);
+            threads.emplace_back(run, std::ref(s), w + 1, helpers + 1);
+        }
+        run(c.search, 0, helpers + 1);
+        for (std::thread& t : threads) t.join();
+    } else {
+        run(c.search, 0, 1);
+    }
+
+    // Into the stores in the order of the questions.
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const Task& t = tasks[i];
+        if (t.field) {
+            keep_field(c, std::move(fields[i]));
+        } else {
+            note_demand(c, t.target);
+            if (routes[i].empty()) {
+                if (c.no_route.size() >= demand_limit) c.no_route.clear();
+                c.no_route.insert(journey_key(t.from, t.target));
+            } else {
+                keep_route(c, std::move(routes[i]), t.target);
+            }
+        }
+    }
+    trim_routes(c);
+}
+
 void journeys_blocked_changing(MapGrid&, PathCaches& c, int32_t cell, bool now_blocked) {
     if (!c.walls_valid) return;
-    c.walls[static_cast<size_t>(cell)] = now_blocked ? 1 : 0;
+    c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     ++c.wall_epoch;
     if (!now_blocked) {
         c.forget_journeys();

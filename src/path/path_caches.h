@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,15 @@ struct Route {
     uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open
     uint64_t last_use = 0;
     bool live = false;
+};
+
+// What one breadth-first search works in: the wall mask, on which it marks
+// the cells it reaches while it runs, and the reached cells in order. The
+// search's own, and one for each worker.
+struct SearchScratch {
+    std::vector<uint8_t> closed;
+    std::vector<int32_t> queue;
+    bool cut_short = false;  // the last search stopped at its level limit
 };
 
 struct RouteRef {
@@ -73,15 +83,11 @@ struct PathCaches {
     std::vector<std::pair<int32_t, int32_t>> blocked_then;
 
     // --- distances and routes
-    // Like `closed` without the wave: 1 on blocked cells and the edges (and,
-    // while a breadth-first search runs, on the cells it reached).
-    std::vector<uint8_t> walls;
+    // Its mask is like `closed` without the wave: nonzero on blocked cells
+    // and the edges, and between searches the walls as they are.
+    SearchScratch search;
     bool walls_valid = false;
-    // Breadth-first scratch: the reached cells in order and their
-    // distances, put back to -1 after each search.
-    std::vector<int32_t> queue;
-    std::vector<int32_t> distance;
-    bool search_cut_short = false;  // the last search stopped at its level limit
+    std::vector<SearchScratch> workers;
 
     std::vector<DistanceField> fields;
     size_t field_bytes = 0;
@@ -89,6 +95,7 @@ struct PathCaches {
     std::vector<uint32_t> free_routes;
     size_t route_bytes = 0;
     std::unordered_map<uint64_t, RouteRef> journeys;  // (tile, target) -> route
+    std::unordered_set<uint64_t> no_route;            // (tile, target) found out of reach ahead
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
     // Room for the distance fields (on a 2048 x 2048 map one takes 8 MB) and
@@ -111,6 +118,10 @@ struct PathCaches {
 // target on a map tile: 0, or 1 with the step in (step_x, step_y).
 int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from_x, int32_t from_y, int32_t to_x,
                      int32_t to_y, int32_t& step_x, int32_t& step_y);
+// Works out ahead, on worker threads when there are several, the new
+// journeys among questions about to be asked (cell numbers of map tiles).
+void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                      const std::vector<std::pair<int32_t, int32_t>>& questions);
 // Keeps the walls, fields and routes right when a cell's walkability changes.
 void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool now_blocked);
 

@@ -338,4 +338,17 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     return path_step;
 }
 
+void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
+    // Before the first wave the reach is not set yet; those first answers
+    // are found as they are asked.
+    if (search.wave_top < 1) return;
+    attach(grid, search);
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    cells.reserve(questions.size());
+    for (const PathQuestion& q : questions)
+        if (grid.in_map(q.from_x, q.from_y) && grid.in_map(q.to_x, q.to_y) && (q.from_x != q.to_x || q.from_y != q.to_y))
+            cells.emplace_back(grid.cell_number(q.from_x, q.from_y), grid.cell_number(q.to_x, q.to_y));
+    prepare_journeys(grid, search.caches(), search.wave_top, cells);
+}
+
 }  // namespace kw

@@ -50,4 +50,13 @@ int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t
 int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
                        int32_t to_y);
 
+struct PathQuestion {
+    int32_t from_x, from_y, to_x, to_y;
+};
+// The questions the next calls of next_path_step will ask, in that order.
+// The new journeys among them are worked out ahead, on worker threads when
+// there are several, so that the calls find them ready; their answers are
+// the same with or without this.
+void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions);
+
 }  // namespace kw

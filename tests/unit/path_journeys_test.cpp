@@ -1,7 +1,7 @@
 // Whole journeys on one path search against the literal wave: many units
 // walking, sharing targets, changing them on the way, with cells blocked
-// and opened meanwhile on and off their routes, and the path_mark layer
-// compared wherever the test reads it.
+// and opened meanwhile on and off their routes, the questions mostly asked
+// ahead, and the path_mark layer compared wherever the test reads it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,6 +82,14 @@ TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
         }
 
         for (int32_t tick = 0; tick < 90; ++tick) {
+            // Mostly the questions of the tick asked ahead, as the object
+            // pass does; some of them go stale as orders change below.
+            if (w.chance(60)) {
+                std::vector<PathQuestion> questions;
+                for (const Walker& u : walkers)
+                    if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+                prepare_path_steps(w.fast, w.search, questions);
+            }
             for (Walker& u : walkers) {
                 if ((u.x == u.tx && u.y == u.ty) || w.chance(4)) new_target(u);  // arrived, or a new order
                 if (u.x == u.tx && u.y == u.ty) continue;
