@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/config.h"
@@ -47,6 +49,16 @@ namespace {
 size_t line_end(const std::string& bytes, size_t from) {
     const char* p = bytes.data() + from;
     const char* const end = bytes.data() + bytes.size();
+    // Eight bytes at a time while none of them ends the line: a word holds a
+    // byte b exactly when (w ^ b * ones) has a zero byte.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (has_zero(w) || has_zero(w ^ (ones * '\n')) || has_zero(w ^ (ones * '\r'))) break;
+        p += 8;
+    }
     while (p != end && *p != '\n' && *p != '\r' && *p != '\0') ++p;
     return static_cast<size_t>(p - bytes.data());
 }
@@ -88,10 +100,20 @@ int32_t load_map(WorldLayer& game, const std::string& path) {
         }
         const char* const line = bytes.data() + start;
         const size_t length = end - start;
-        for (int32_t x = 0; x < grid.width; ++x) {
-            const size_t first = static_cast<size_t>(x) * cell_chars;
-            if (first >= length) break;  // the rest of the row stays grass
-            grid.set_tile(x + 1, y, parse_cell(line + first, std::min<size_t>(length - first, cell_chars)));
+        // Whole cells of the canonical three digits first, the rest (and any
+        // cell cut by the line's end) by the general reader.
+        const int32_t whole = static_cast<int32_t>(std::min<size_t>(length / cell_chars, static_cast<size_t>(grid.width)));
+        for (int32_t x = 0; x < whole; ++x) {
+            const char* c = line + static_cast<size_t>(x) * cell_chars;
+            const unsigned d0 = static_cast<unsigned char>(c[0]) - '0', d1 = static_cast<unsigned char>(c[1]) - '0',
+                           d2 = static_cast<unsigned char>(c[2]) - '0';
+            const int32_t value = (d0 | d1 | d2) < 10 ? static_cast<int32_t>(d0 * 100 + d1 * 10 + d2)
+                                                      : parse_cell(c, cell_chars);
+            if (value != 0) grid.set_tile(x + 1, y, value);  // the new grid is all grass already
+        }
+        if (whole < grid.width && static_cast<size_t>(whole) * cell_chars < length) {
+            const size_t first = static_cast<size_t>(whole) * cell_chars;
+            grid.set_tile(whole + 1, y, parse_cell(line + first, length - first));
         }
     }
 
@@ -114,12 +136,21 @@ void derive_map_extent(WorldLayer& game) {
 }
 
 void derive_blocked_layer(WorldLayer& game) {
-    // Row by row, the order the grid is stored in; each cell is set on its own.
+    // Row by row, the order the grid is stored in; only cells whose value
+    // changes pass the grid's writer.
     MapGrid& grid = game.map_grid;
     const auto& kinds = game.tiles.tile_types;
-    for (int32_t y = 1; y <= grid.height; ++y)
-        for (int32_t x = 1; x <= grid.width; ++x)
-            grid.set_blocked(x, y, kinds[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))].passable ? 0 : 1);
+    const int32_t blocked_of[4] = {kinds[0].passable ? 0 : 1, kinds[1].passable ? 0 : 1, kinds[2].passable ? 0 : 1,
+                                   kinds[3].passable ? 0 : 1};
+    const std::span<const int32_t> tiles = grid.layer(layer_tile);
+    const std::span<const int32_t> blocked = grid.blocked_cells();
+    for (int32_t y = 1; y <= grid.height; ++y) {
+        const size_t row = static_cast<size_t>(grid.cell_number(0, y));
+        for (int32_t x = 1; x <= grid.width; ++x) {
+            const int32_t value = blocked_of[tile_kind_of(tiles[row + static_cast<size_t>(x)])];
+            if (blocked[row + static_cast<size_t>(x)] != value) grid.set_blocked(x, y, value);
+        }
+    }
 }
 
 }  // namespace kw

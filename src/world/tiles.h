@@ -138,10 +138,10 @@ struct TileSet {
 // at most max_picture_widths tile widths wide and max_picture_heights tile
 // heights high, and the grass tile that fixes the geometry is at least
 // min_tile_width x min_tile_height and at most half the screen each way.
-inline constexpr int32_t max_picture_widths = 2;
+inline constexpr int32_t max_picture_widths = 1;
 inline constexpr int32_t max_picture_heights = 4;
-inline constexpr int32_t min_tile_width = 8;
-inline constexpr int32_t min_tile_height = 4;
+inline constexpr int32_t min_tile_width = 32;
+inline constexpr int32_t min_tile_height = 16;
 // The grass picture's size is one the view can be drawn with.
 bool grass_size_allowed(int32_t width, int32_t height);
 // A tile, frame or thumbnail picture fits the cell box of a grass tile of

@@ -501,10 +501,10 @@ TEST(DataPacks, DecodedPicturesHaveABudget) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
 #endif
     TestPack pack;
-    for (int f = 0; f < 1500; ++f) {
+    for (int f = 0; f < 3000; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "Objekte/Bau/Wait/D1/%04d.bmp", f);
-        pack.write(name, rle8(128, 128, static_cast<uint8_t>(f)) + std::to_string(f));  // every file its own
+        pack.write(name, rle8(64, 128, static_cast<uint8_t>(f)) + std::to_string(f));  // every file its own
     }
     const Outcome o = start_in_child(pack.root(), allowance_of(pack.root()));
     ASSERT_TRUE(o.finished && !o.crashed);
@@ -512,13 +512,13 @@ TEST(DataPacks, DecodedPicturesHaveABudget) {
     ASSERT_EQ(o.messages.size(), 1u);
     const std::string prefix = "Konnte Sprite 'Objekte\\Bau\\Wait\\D1\\";
     EXPECT_EQ(o.messages[0].substr(0, prefix.size()), prefix) << o.messages[0];
-    // The first 600 of them fit.
-    for (int f = 600; f < 1500; ++f) {
+    // The first 2000 of them fit.
+    for (int f = 2000; f < 3000; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "Objekte/Bau/Wait/D1/%04d.bmp", f);
         fs::remove(pack.at(name));
     }
-    expect_outcome(start_in_child(pack.root(), allowance_of(pack.root())), "", "600 pictures");
+    expect_outcome(start_in_child(pack.root(), allowance_of(pack.root())), "", "2000 pictures");
 }
 
 // Memory that runs out in the middle of start-up (here the grid of a large
@@ -566,11 +566,13 @@ TEST(DataPacks, PicturesBeyondTheCellBoxAreRefused) {
     };
     const Case cases[] = {
         {"RLE tree claiming 4096 x 4096", "Tiles/Baum.bmp", rle8(4096, 4096, 1), sprite_refused("Tiles\\Baum.bmp")},
-        {"tree 129 wide", "Tiles/Baum.bmp", test::bmp24_solid(129, 32, 0), sprite_refused("Tiles\\Baum.bmp")},
-        {"tree of the largest size", "Tiles/Baum.bmp", test::bmp24_solid(128, 128, 0), ""},
+        {"tree 65 wide", "Tiles/Baum.bmp", test::bmp24_solid(65, 32, 0), sprite_refused("Tiles\\Baum.bmp")},
+        {"tree of the largest size", "Tiles/Baum.bmp", test::bmp24_solid(64, 128, 0), ""},
         {"tree 129 high", "Tiles/Baum.bmp", test::bmp24_solid(64, 129, 0), sprite_refused("Tiles\\Baum.bmp")},
+        {"32 x 16 grass: the 64 wide house no longer fits", "Tiles/Gras.bmp", test::bmp24_solid(32, 16, 0),
+         sprite_refused("Tiles\\Haus.bmp")},
         {"grass of 4096 x 4096", "Tiles/Gras.bmp", rle8(4096, 4096, 1), sprite_refused("Tiles\\Gras.bmp")},
-        {"grass of 4 x 4", "Tiles/Gras.bmp", test::bmp24_solid(4, 4, 0), sprite_refused("Tiles\\Gras.bmp")},
+        {"grass of 31 x 16", "Tiles/Gras.bmp", test::bmp24_solid(31, 16, 0), sprite_refused("Tiles\\Gras.bmp")},
         {"frame beyond the box", "Objekte/Bau/Walk/D2/01.bmp", test::bmp24_solid(200, 40, 0),
          sprite_refused("Objekte\\Bau\\Walk\\D2\\01.bmp")},
         {"thumbnail beyond the box", "Objekte/Bau/thumb.bmp", test::bmp24_solid(64, 200, 0),
