@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "base/colours.h"
 #include "base/config.h"
@@ -111,16 +112,33 @@ bool minimap_box(const WorldLayer& game, const MinimapLayout& l, int32_t c, int3
     // The box shows the average colour of its block's tiles.
     const int32_t last_y = std::min(block_last_y(l, cy), grid.height);
     const int32_t last_x = std::min(block_last_x(l, cx), grid.width);
-    int64_t red = 0, green = 0, blue = 0, count = 0;
-    for (int32_t y = std::max(cy, 1); y <= last_y; ++y)
-        for (int32_t x = std::max(cx, 1); x <= last_x; ++x) {
-            const uint32_t colour = static_cast<uint32_t>(
-                game.tiles.tile_types[static_cast<size_t>(tile_kind_of(grid.tile(x, y)))].minimap_colour);
-            red += colour & 0xFF;
-            green += (colour >> 8) & 0xFF;
-            blue += (colour >> 16) & 0xFF;
-            ++count;
+    // Tiles of kinds 1..3 counted by compares (vector sums), every other
+    // value as grass; then each kind's colour weighted by its count: the same
+    // sums as adding tile by tile.
+    int64_t of_kind[4] = {0, 0, 0, 0};
+    const std::span<const int32_t> tiles = grid.layer(layer_tile);
+    const int32_t x0 = std::max(cx, 1);
+    for (int32_t y = std::max(cy, 1); y <= last_y; ++y) {
+        const int32_t* row = tiles.data() + static_cast<size_t>(grid.cell_number(0, y));
+        int32_t ones = 0, twos = 0, threes = 0;
+        for (int32_t x = x0; x <= last_x; ++x) {
+            ones += row[x] == 1;
+            twos += row[x] == 2;
+            threes += row[x] == 3;
         }
+        of_kind[1] += ones;
+        of_kind[2] += twos;
+        of_kind[3] += threes;
+        of_kind[0] += std::max(0, last_x - x0 + 1) - ones - twos - threes;
+    }
+    int64_t red = 0, green = 0, blue = 0, count = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const uint32_t colour = static_cast<uint32_t>(game.tiles.tile_types[k].minimap_colour);
+        red += of_kind[k] * (colour & 0xFF);
+        green += of_kind[k] * ((colour >> 8) & 0xFF);
+        blue += of_kind[k] * ((colour >> 16) & 0xFF);
+        count += of_kind[k];
+    }
     if (count == 0) return false;
     box.colour = static_cast<int32_t>(((blue / count) << 16) | ((green / count) << 8) | (red / count));
     return true;
