@@ -10,16 +10,16 @@ ed_run edit --editor <<SIM
 frames 2
 grid
 key 4
-# A drag over five frames: from tile (20, 12) to (26, 15) and on to (26, 18),
-# jumping several tiles a frame.
-mouse 756 528
+# A drag over four frames: from tile (20, 12) to (23, 14), (26, 15) and on to
+# (26, 18), jumping several tiles a frame.
+mouse_tile 20 12
 hold left
 frames 1
-mouse 800 600
+mouse_tile 23 14
 frames 1
-mouse 852 672
+mouse_tile 26 15
 frames 1
-mouse 756 720
+mouse_tile 26 18
 frames 1
 release left
 frames 1
