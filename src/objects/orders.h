@@ -7,6 +7,7 @@
 // means; apply_order is the one place that says what each order does.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "path/wave.h"
 
@@ -46,6 +47,7 @@ struct Order {
     int32_t build_kind = -1;  // kind index
     int32_t build_time = 0;   // seconds
 };
+static_assert(std::is_trivially_copyable_v<Order>, "an order is stored and sent as its bytes");
 
 Order select_order(int32_t object);
 Order move_order(int32_t object, int32_t tile_x, int32_t tile_y);
