@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "base/colours.h"
@@ -140,6 +141,14 @@ bool minimap_box(const WorldLayer& game, const MinimapLayout& l, int32_t c, int3
         count += of_kind[k];
     }
     if (count == 0) return false;
+    // A box of a few hundred tiles at most: the quotients fit 32 bits, and a
+    // 32-bit division is several times cheaper than a 64-bit one.
+    if (count <= UINT32_MAX && red <= UINT32_MAX && green <= UINT32_MAX && blue <= UINT32_MAX) {
+        const auto n = static_cast<uint32_t>(count);
+        box.colour = static_cast<int32_t>(((static_cast<uint32_t>(blue) / n) << 16) |
+                                          ((static_cast<uint32_t>(green) / n) << 8) | (static_cast<uint32_t>(red) / n));
+        return true;
+    }
     box.colour = static_cast<int32_t>(((blue / count) << 16) | ((green / count) << 8) | (red / count));
     return true;
 }
@@ -168,6 +177,9 @@ void build_minimap_image(WorldLayer& game) {
     }
     extent.minimap_cell_width = l.cell_w;
     extent.minimap_cell_height = l.cell_h;
+    // Boxes that round to no pixel paint nothing (maps of more than about a
+    // thousand rows or columns): the picture stays as it was created.
+    if (l.box_w <= 0 || l.box_h <= 0) return;
     Platform& p = game.platform;
     p.begin_drawing(minimap_image);
     MinimapBox box;
