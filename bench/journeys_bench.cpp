@@ -31,6 +31,7 @@
 #include "path/wave.h"
 #include "support/reference_wave.h"
 #include "support/test_game.h"
+#include "support/walk_distances.h"
 #include "world/map_file.h"
 
 namespace kw {
@@ -79,28 +80,8 @@ struct Scene {
         derive_blocked_layer(h.game);
         build_minimap_image(h.game);
         h.game.path = PathSearch{};
-        flood_from(6, 6);
+        reachable = test::walk_distances(grid(), 6, 6).reached;
         h.backend.mouse = {640, 512, false, false};
-    }
-
-    void flood_from(int32_t sx, int32_t sy) {
-        const MapGrid& m = grid();
-        std::vector<uint8_t> seen(m.cell_count());
-        std::vector<std::pair<int32_t, int32_t>> queue{{sx, sy}};
-        seen[static_cast<size_t>(m.cell_number(sx, sy))] = 1;
-        for (size_t i = 0; i < queue.size(); ++i) {
-            auto [x, y] = queue[i];
-            const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-            for (int k = 0; k < 4; ++k) {
-                if (!m.in_map(nx[k], ny[k]) || m.blocked(nx[k], ny[k]) != 0) continue;
-                uint8_t& s = seen[static_cast<size_t>(m.cell_number(nx[k], ny[k]))];
-                if (!s) {
-                    s = 1;
-                    queue.push_back({nx[k], ny[k]});
-                }
-            }
-        }
-        reachable = std::move(queue);
     }
 
     std::pair<int32_t, int32_t> any_reachable() {

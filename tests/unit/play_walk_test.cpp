@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,32 +11,12 @@
 #include "frame/game.h"
 #include "frame/start_up.h"
 #include "objects/object_list.h"
+#include "../apps/sim_pointer.h"
 #include "support/test_game.h"
+#include "support/walk_distances.h"
 
 namespace kw {
 namespace {
-
-// Breadth-first walking distances to one tile over the blocked layer, -1 where
-// the tile cannot be reached; indexed [y][x] with the map's 1-based tiles.
-std::vector<std::vector<int32_t>> distances_to(const MapGrid& grid, int32_t tx, int32_t ty) {
-    std::vector<std::vector<int32_t>> d(static_cast<size_t>(grid.height + 2),
-                                        std::vector<int32_t>(static_cast<size_t>(grid.width + 2), -1));
-    std::deque<std::pair<int32_t, int32_t>> queue{{tx, ty}};
-    d[static_cast<size_t>(ty)][static_cast<size_t>(tx)] = 0;
-    while (!queue.empty()) {
-        auto [x, y] = queue.front();
-        queue.pop_front();
-        const std::pair<int32_t, int32_t> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (auto [nx, ny] : next) {
-            if (!grid.in_map(nx, ny) || grid.at(nx, ny, layer_blocked) != 0) continue;
-            int32_t& cell = d[static_cast<size_t>(ny)][static_cast<size_t>(nx)];
-            if (cell != -1) continue;
-            cell = d[static_cast<size_t>(y)][static_cast<size_t>(x)] + 1;
-            queue.emplace_back(nx, ny);
-        }
-    }
-    return d;
-}
 
 struct PlayWalk : ::testing::Test {
     test::HeadlessGame h{KW_DATA_DIR};
@@ -55,12 +34,6 @@ struct PlayWalk : ::testing::Test {
             h.backend.clock += ms;
             run_frame(game);
         }
-    }
-
-    // The screen point of a tile's centre under the current camera.
-    std::pair<int32_t, int32_t> tile_centre(int32_t x, int32_t y) const {
-        return {(x - y) * 32 + static_cast<int32_t>(game.camera.camera_x),
-                (x + y) * 16 + 16 + static_cast<int32_t>(game.camera.camera_y)};
     }
 
     void right_click(int32_t sx, int32_t sy) {
@@ -82,13 +55,15 @@ TEST_F(PlayWalk, WorkerTakesAShortestPathAroundObstaclesInTieOrder) {
     // (32, 15) lies behind the trees of the start map: the shortest walk is
     // longer than the straight grid distance, so the worker has to go round.
     const int32_t tx = 32, ty = 15;
-    const auto dist = distances_to(game.map_grid, tx, ty);
-    const int32_t shortest = dist[2][1];
+    const test::WalkDistances dist = test::walk_distances(game.map_grid, tx, ty);
+    const int32_t shortest = dist.at(1, 2);
     ASSERT_GT(shortest, 0);
     ASSERT_GT(shortest, std::abs(tx - 1) + std::abs(ty - 2)) << "the fixture needs a detour";
 
-    auto [sx, sy] = tile_centre(tx, ty);
-    right_click(sx, sy);
+    ScreenPoint centre;
+    std::string error;
+    ASSERT_TRUE(tile_centre_point(game, tx, ty, centre, error)) << error;
+    right_click(centre.x, centre.y);
     ASSERT_EQ(worker->TargetX, tx);
     ASSERT_EQ(worker->TargetY, ty);
     // The pointer rests on the panel strip, out of every scrolling zone.
@@ -118,7 +93,7 @@ TEST_F(PlayWalk, WorkerTakesAShortestPathAroundObstaclesInTieOrder) {
         int32_t best = -1;
         for (auto [nx, ny] : order) {
             if (!game.map_grid.in_map(nx, ny)) continue;
-            const int32_t d = dist[static_cast<size_t>(ny)][static_cast<size_t>(nx)];
+            const int32_t d = dist.at(nx, ny);
             if (d >= 0 && (best < 0 || d < best)) {
                 best = d;
                 expected = {nx, ny};
@@ -132,14 +107,16 @@ TEST_F(PlayWalk, WorkerSentOntoATreeStaysAndDropsTheTarget) {
     WorldObject* worker = game.commands.selected_object;
     ASSERT_NE(worker, nullptr);
     // A tree tile of the start map: the target itself is blocked.
-    int32_t tx = 0, ty = 0;
+    int32_t tx = 0;
+    ScreenPoint centre;
+    std::string error;
     for (int32_t y = 3; y <= 20 && tx == 0; ++y)
         for (int32_t x = 3; x <= 20 && tx == 0; ++x)
-            if (game.map_grid.at(x, y, layer_blocked) != 0 && tile_centre(x, y).first < 1100) tx = x, ty = y;
+            if (game.map_grid.at(x, y, layer_blocked) != 0 && tile_centre_point(game, x, y, centre, error) &&
+                centre.x < 1100)
+                tx = x;
     ASSERT_NE(tx, 0);
-
-    auto [sx, sy] = tile_centre(tx, ty);
-    right_click(sx, sy);
+    right_click(centre.x, centre.y);
     EXPECT_EQ(worker->TileX, 1);
     EXPECT_EQ(worker->TileY, 2);
     EXPECT_EQ(worker->TargetX, 1);
