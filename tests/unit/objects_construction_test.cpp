@@ -6,7 +6,7 @@
 #include "objects/construction.h"
 #include "objects/movement.h"
 #include "objects/object_list.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 
 namespace kw {
 namespace {
@@ -19,12 +19,10 @@ constexpr uint32_t background = 0x00102030;
 uint32_t hut_row_colour(int32_t r) { return static_cast<uint32_t>(r + 1); }
 
 struct ConstructionTest : ::testing::Test {
-    test::HeadlessGame h{""};
+    test::SmallWorld h{12};
     Game& game = h.game;
 
     ConstructionTest() {
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(12, 12);
         add_kind("Bauer", 0.1f, 16, 24, 12);
         add_kind("Huette", 0.0f, 40, 64, hut_image);
         add_kind("Arbeiter", 0.1f, 20, 30, 14);
@@ -32,28 +30,19 @@ struct ConstructionTest : ::testing::Test {
         Surface& s = *game.platform.sprite(hut_image);
         for (int32_t y = 0; y < 64; ++y)
             for (int32_t x = 0; x < 40; ++x) s.row(y)[x] = hut_row_colour(y);
-        game.platform.open_screen(1280, 1024, 32, "test");
+        h.open_screen();
         game.platform.back_buffer().pixels.assign(game.platform.back_buffer().pixels.size(), background);
         // Tile (5, 5) then has its box at (368, 160).
         game.camera.camera_x = 400.0f;
     }
 
     void add_kind(const char* name, float speed, int32_t w, int32_t hgt, SpriteSlot image) {
-        ObjectType k;
-        k.name = name;
-        k.speed = speed;
-        k.width = w;
-        k.height = hgt;
+        ObjectType k = test::test_kind(name, speed, w, hgt);
         k.anims[1].first_sprite = image;
-        game.kinds.object_kinds.push_back(k);
+        h.add_kind(k);
     }
 
-    WorldObject& object(int32_t kind, int32_t x, int32_t y) {
-        WorldObject& o = create_object(game, kind);
-        set_start_values(game, o, x, y);
-        if (game.kinds.object_kinds[static_cast<size_t>(kind)].speed == 0.0f) o.OffsetY = 32.0f;
-        return o;
-    }
+    WorldObject& object(int32_t kind, int32_t x, int32_t y) { return h.place(kind, x, y); }
 
     // A unit on (5, 5) that began building a hut at 10 000 ms.
     WorldObject& building_unit(int32_t seconds) {

@@ -8,7 +8,7 @@
 #include "base/config.h"
 #include "objects/object_drawing.h"
 #include "objects/object_list.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 
 namespace kw {
 namespace {
@@ -22,14 +22,12 @@ constexpr int32_t white = 0xFFFFFF;
 // 173 x 111, camera (500, 0), and two kinds of 20 x 40: a unit and a building,
 // each with a two-frame wait animation D1 (Anim 1) in slots 12..13 / 14..15.
 struct DrawingTest : ::testing::Test {
-    test::HeadlessGame h{""};
+    test::SmallWorld h;
     Game& game = h.game;
     Platform& platform = h.platform;
 
     DrawingTest() {
-        platform.open_screen(1280, 1024, 32, "t");
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(20, 20);
+        h.open_screen();
         game.camera.camera_x = 500.0f;
         game.camera.camera_y = 0.0f;
         platform.create_sprite(minimap_view, 173, 111);
@@ -43,14 +41,10 @@ struct DrawingTest : ::testing::Test {
     }
 
     void add_kind(float speed, SpriteSlot first, int32_t frame0, int32_t minimap_colour) {
-        ObjectType kind;
-        kind.name = "k";
-        kind.width = 20;
-        kind.height = 40;
-        kind.speed = speed;
+        ObjectType kind = test::test_kind("k", speed, 20, 40);
         kind.minimap_colour = minimap_colour;
         kind.anims[1] = {first, 100, 1};
-        game.kinds.object_kinds.push_back(kind);
+        h.add_kind(kind);
         paint(first, frame0);
         paint(first + 1, white);
     }
@@ -65,12 +59,7 @@ struct DrawingTest : ::testing::Test {
     }
 
     // A unit stands on its tile's centre, a building on its bottom corner.
-    WorldObject& add(int32_t kind, int32_t x, int32_t y) {
-        WorldObject& o = create_object(game, kind);
-        set_start_values(game, o, x, y);
-        if (kind != 0) o.OffsetY = 32.0f;
-        return o;
-    }
+    WorldObject& add(int32_t kind, int32_t x, int32_t y) { return h.place(kind, x, y); }
 
     void set_mouse(int32_t x, int32_t y, bool left) {
         h.backend.mouse = {x, y, left, false};

@@ -4,31 +4,22 @@
 
 #include "base/config.h"
 #include "objects/object_list.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 
 namespace kw {
 namespace {
 
 struct ListTest : ::testing::Test {
-    test::HeadlessGame h{""};
+    test::SmallWorld h;
     Game& game = h.game;
 
     ListTest() {
-        h.platform.open_screen(1280, 1024, 32, "t");
-        TileSet& t = game.tiles;
-        t.tile_width = 64;
-        t.tile_height = 32;
-        t.half_tile_width = 32;
-        t.half_tile_height = 16;
-        game.map_grid.reset(20, 20);
+        h.open_screen();
         // kind 0: a unit, kind 1: a building, both 20 x 40 with one wait frame.
         for (float speed : {0.1f, 0.0f}) {
-            ObjectType kind;
-            kind.width = 20;
-            kind.height = 40;
-            kind.speed = speed;
+            ObjectType kind = test::test_kind("", speed, 20, 40);
             kind.anims[1] = {12, 100, 0};
-            game.kinds.object_kinds.push_back(kind);
+            h.add_kind(kind);
         }
         h.platform.create_sprite(12, 20, 40);
         h.platform.create_sprite(minimap_view, 173, 111);

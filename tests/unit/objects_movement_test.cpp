@@ -3,32 +3,23 @@
 #include "frame/game.h"
 #include "objects/movement.h"
 #include "objects/object_list.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 #include "world/projection.h"
 
 namespace kw {
 namespace {
 
 struct MovementTest : ::testing::Test {
-    test::HeadlessGame h{""};
+    test::SmallWorld h{12};
     Game& game = h.game;
 
     MovementTest() {
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(12, 12);
-        ObjectType walker;
-        walker.name = "Walker";
-        walker.speed = 0.1f;
-        game.kinds.object_kinds.push_back(walker);
+        h.add_kind(test::test_kind("Walker", 0.1f));
         game.clock.frame_time = 10;
         h.backend.clock = 5000;
     }
 
-    WorldObject& unit(int32_t x, int32_t y) {
-        WorldObject& o = create_object(game, 0);
-        set_start_values(game, o, x, y);
-        return o;
-    }
+    WorldObject& unit(int32_t x, int32_t y) { return h.place(0, x, y); }
 
     // One frame of the object pass's rules for the unit, without drawing.
     void frame(WorldObject& o) { run_object_rule(game, o); }

@@ -5,7 +5,7 @@
 
 #include "frame/game.h"
 #include "objects/orders.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 
 namespace kw {
 namespace {
@@ -14,23 +14,18 @@ namespace {
 // whose options are {0 for 2 s}; kind 2 a building. Object 0 is the unit on
 // (3, 4), object 1 the building on (6, 6); the unit is selected.
 struct OrderGame {
-    test::HeadlessGame hg{"."};
+    test::SmallWorld hg{20, "."};
     Game& game = hg.game;
 
     OrderGame() {
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(20, 20);
         for (int32_t k = 0; k < 3; ++k) {
-            ObjectType kind;
-            kind.speed = k == 0 ? 0.1f : 0.0f;
+            ObjectType kind = test::test_kind("", k == 0 ? 0.1f : 0.0f);
             kind.build_options = k == 0 ? 0 : 2;
-            game.kinds.object_kinds.push_back(kind);
+            hg.add_kind(kind);
         }
         game.kinds.build_option_list = {{2, 6}, {no_kind, 0}, {0, 2}, {no_kind, 0}};
-        for (const auto [kind, x, y] : {std::array{0, 3, 4}, std::array{1, 6, 6}}) {
-            WorldObject& o = create_object(game, kind);
-            set_start_values(game, o, x, y);
-        }
+        hg.place(0, 3, 4);
+        hg.place(1, 6, 6);
         apply_order(game, select_order(0));
     }
     WorldObject& object(int32_t id) { return *object_by_id(game.objects, id); }

@@ -4,7 +4,7 @@
 
 #include "base/config.h"
 #include "frame/game.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 #include "ui/build_menu.h"
 
 namespace kw {
@@ -20,39 +20,29 @@ uint32_t thumb_colour(int32_t k) { return 0x101010u * static_cast<uint32_t>(k + 
 // more buildings. Options: the unit's run {1, 2, 3, 4}, then the building's {0}.
 // Thumbs are 31 x 31, covering the whole hit box of an icon.
 struct MenuGame {
-    test::HeadlessGame hg{"."};
+    test::SmallWorld hg{20, "."};
     Game& game = hg.game;
     Platform& p = hg.platform;
     WorldObject* unit = nullptr;
     WorldObject* building = nullptr;
 
     MenuGame() {
-        p.open_screen(screen_width, screen_height, screen_depth, "t");
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(20, 20);
+        hg.open_screen();
         const char* names[] = {"Arbeiter", "Kaserne", "Haus", "Turm", "Muehle"};
         for (int32_t k = 0; k < 5; ++k) {
-            ObjectType kind;
-            kind.name = names[k];
-            kind.speed = k == 0 ? 0.1f : 0.0f;
+            ObjectType kind = test::test_kind(names[k], k == 0 ? 0.1f : 0.0f);
             kind.thumb_sprite = 20 + k;
             kind.build_options = k == 0 ? 0 : k == 1 ? 5 : 7;
-            game.kinds.object_kinds.push_back(kind);
+            hg.add_kind(kind);
             p.create_sprite(kind.thumb_sprite, 31, 31);
             for (uint32_t& px : p.sprite(kind.thumb_sprite)->pixels) px = thumb_colour(k);
         }
         game.kinds.build_option_list = {{1, 5}, {2, 6}, {3, 7}, {4, 8}, {no_kind, 0}, {0, 2}, {no_kind, 0}};
-        unit = &make(0, 3, 4);
-        building = &make(1, 6, 6);
-        building->OffsetY = 32.0f;
+        unit = &hg.place(0, 3, 4);
+        building = &hg.place(1, 6, 6);
         game.commands.selected_object = unit;
         game.commands.target_tile_x = 9;
         game.commands.target_tile_y = 9;
-    }
-    WorldObject& make(int32_t kind, int32_t x, int32_t y) {
-        WorldObject& o = create_object(game, kind);
-        set_start_values(game, o, x, y);
-        return o;
     }
     // One frame of the menu with the mouse at (x, y).
     void frame(int32_t x, int32_t y, bool left) {

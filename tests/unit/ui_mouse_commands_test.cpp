@@ -2,7 +2,7 @@
 
 #include "base/config.h"
 #include "frame/game.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 #include "ui/mouse_commands.h"
 
 namespace kw {
@@ -11,7 +11,7 @@ namespace {
 // Kinds: 0 a builder unit, 1 a building; 2 and 3 buildings the unit can
 // raise. Options: the unit's run {2, 3}, then the building's run {0}.
 struct CommandGame {
-    test::HeadlessGame hg{"."};
+    test::SmallWorld hg{20, "."};
     Game& game = hg.game;
     Platform& p = hg.platform;
     CommandState& c = hg.game.commands;
@@ -19,26 +19,18 @@ struct CommandGame {
     WorldObject* building = nullptr;
 
     CommandGame() {
-        p.open_screen(screen_width, screen_height, screen_depth, "t");
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(20, 20);
+        hg.open_screen();
         for (int32_t k = 0; k < 4; ++k) {
-            ObjectType kind;
-            kind.speed = k == 0 ? 0.1f : 0.0f;
+            ObjectType kind = test::test_kind("", k == 0 ? 0.1f : 0.0f);
             kind.build_options = k == 0 ? 0 : 3;
-            game.kinds.object_kinds.push_back(kind);
+            hg.add_kind(kind);
         }
         game.kinds.build_option_list = {{2, 6}, {3, 7}, {no_kind, 0}, {0, 2}, {no_kind, 0}};
-        unit = &make(0, 3, 4);
-        building = &make(1, 6, 6);
+        unit = &hg.place(0, 3, 4);
+        building = &hg.place(1, 6, 6);
         c.selected_object = unit;
         c.target_tile_x = 3;
         c.target_tile_y = 4;
-    }
-    WorldObject& make(int32_t kind, int32_t x, int32_t y) {
-        WorldObject& o = create_object(game, kind);
-        set_start_values(game, o, x, y);
-        return o;
     }
     void placement(int32_t kind) {
         c.command_mode = placement_mode;

@@ -6,7 +6,7 @@
 #include "base/colours.h"
 #include "base/config.h"
 #include "frame/game.h"
-#include "support/test_game.h"
+#include "support/small_world.h"
 #include "ui/status_panel.h"
 
 namespace kw {
@@ -21,22 +21,15 @@ constexpr uint32_t minimap_pixel = 0x00A000;
 // A unit kind (0) and a building kind (1) on a 64 x 32 tile set, with a
 // minimap view of 50 x 40 and the back buffer painted with a backdrop.
 struct PanelGame {
-    test::HeadlessGame hg{"."};
+    test::SmallWorld hg{20, "."};
     Game& game = hg.game;
     Platform& p = hg.platform;
     WorldObject* object = nullptr;
 
     PanelGame() {
-        p.open_screen(screen_width, screen_height, screen_depth, "t");
-        set_tile_geometry(game.tiles, 64, 32);
-        game.map_grid.reset(20, 20);
-        ObjectType unit;
-        unit.name = "Arbeiter";
-        unit.speed = 0.15f;
-        ObjectType house;
-        house.name = "Haus";
-        game.kinds.object_kinds.push_back(unit);
-        game.kinds.object_kinds.push_back(house);
+        hg.open_screen();
+        hg.add_kind(test::test_kind("Arbeiter", 0.15f));
+        hg.add_kind(test::test_kind("Haus", 0.0f));
         p.create_sprite(minimap_view, 50, 40);
         for (uint32_t& px : p.sprite(minimap_view)->pixels) px = minimap_pixel;
         object = &create_object(game, 0);
