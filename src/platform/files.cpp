@@ -270,21 +270,27 @@ std::optional<std::string> FileSystem::read(const std::string& path, size_t max_
         const size_t want = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_bytes);
         bytes.resize(want);
         size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) {
-                if (cut || bytes.size() > max_bytes) break;
-                bytes.resize(std::min(max_bytes + 1, std::max<size_t>(bytes.size() * 2, 4096)));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
+        while (ok && have < want) {
+            const ssize_t n = ::read(fd, bytes.data() + have, want - have);
+            if (n < 0) ok = false;
+            if (n <= 0) break;
             have += static_cast<size_t>(n);
         }
         bytes.resize(have);
-        if (!cut && have > max_bytes) ok = false;
+        // A file that grew since fstat is read on, in pieces, up to the limit.
+        if (ok && !cut && have == want) {
+            char piece[1 << 16];
+            for (;;) {
+                const ssize_t n = ::read(fd, piece, sizeof piece);
+                if (n < 0) ok = false;
+                if (n <= 0) break;
+                if (bytes.size() + static_cast<size_t>(n) > max_bytes) {
+                    ok = false;
+                    break;
+                }
+                bytes.append(piece, static_cast<size_t>(n));
+            }
+        }
     }
     ::close(fd);
     if (!ok) return std::nullopt;

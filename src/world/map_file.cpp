@@ -92,6 +92,7 @@ int32_t load_map(WorldLayer& game, const std::string& path) {
     // Nothing can fail from here on: the old map is replaced.
     MapGrid& grid = game.map_grid;
     grid.reset(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    const std::span<int32_t> tiles = grid.tile_cells();
     for (int32_t y = 1; y <= grid.height; ++y) {
         if (y > 1) {
             // Empty once the file is exhausted.
@@ -100,6 +101,7 @@ int32_t load_map(WorldLayer& game, const std::string& path) {
         }
         const char* const line = bytes.data() + start;
         const size_t length = end - start;
+        int32_t* const row = tiles.data() + static_cast<size_t>(grid.cell_number(1, y));
         // Whole cells of the canonical three digits first, the rest (and any
         // cell cut by the line's end) by the general reader.
         const int32_t whole = static_cast<int32_t>(std::min<size_t>(length / cell_chars, static_cast<size_t>(grid.width)));
@@ -109,11 +111,11 @@ int32_t load_map(WorldLayer& game, const std::string& path) {
                            d2 = static_cast<unsigned char>(c[2]) - '0';
             const int32_t value = (d0 | d1 | d2) < 10 ? static_cast<int32_t>(d0 * 100 + d1 * 10 + d2)
                                                       : parse_cell(c, cell_chars);
-            if (value != 0) grid.set_tile(x + 1, y, value);  // the new grid is all grass already
+            row[x] = value;
         }
         if (whole < grid.width && static_cast<size_t>(whole) * cell_chars < length) {
             const size_t first = static_cast<size_t>(whole) * cell_chars;
-            grid.set_tile(whole + 1, y, parse_cell(line + first, length - first));
+            row[whole] = parse_cell(line + first, length - first);
         }
     }
 

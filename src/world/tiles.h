@@ -73,6 +73,9 @@ public:
 
     int32_t tile(int32_t x, int32_t y) const { return tile_[index(x, y)]; }
     void set_tile(int32_t x, int32_t y, int32_t value) { tile_[index(x, y)] = value; }
+    // The tile layer by cell number, for a loader that fills it in one go
+    // (the tile layer has no watcher to tell).
+    std::span<int32_t> tile_cells() { return tile_; }
     int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
     // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
     void set_blocked(int32_t x, int32_t y, int32_t value);
