@@ -2,6 +2,7 @@
 // step costs a few lookups instead of a wave (see path_caches.h for why they
 // are the wave's own answers).
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <span>
 #include <thread>
@@ -246,18 +247,60 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
 // A breadth-first search from the target that stops at the unit, and the
 // route down the distances from there; -1 when the unit is farther than the
 // wave reaches or walled off.
-// A breadth-first search from the target that stops at the unit, and the
-// route down the distances from there; no cells when the unit is farther
-// than the wave reaches or walled off.
+// The route of one journey: the first of left, right, up, down one step
+// nearer the target, tile after tile. Only cells c with
+// dist(target, c) + |c - unit| <= dist(target, unit) can lie on it or beside
+// it one step nearer (|c - unit| being the distance along the grid with no
+// walls), so a best-first search from the target with that estimate, which
+// expands every such cell with its exact distance and nothing beyond, gives
+// the same route as a breadth-first search over everything nearer than the
+// unit. No cells when the unit is farther than the wave reaches or walled
+// off.
+//
+// Estimates of neighbours differ by one, so a cell's estimated length is
+// that of the cell it came from or two more: two open lists do, taken in
+// turn. A cell is expanded the first time it comes off a list, which with
+// this estimate is with its shortest distance.
 std::vector<int32_t> search_route(const MapGrid& grid, SearchScratch& s, int32_t wave_top, int32_t from,
                                   int32_t target) {
     const int32_t stride = grid.stride();
+    const int32_t ux = from % stride, uy = from / stride;
+    uint8_t* const closed = s.closed.data();
+    int32_t* const expanded = s.queue.data();
+    size_t count = 0;
+    const auto estimate = [&](int32_t x, int32_t y) { return std::abs(x - ux) + std::abs(y - uy); };
+    s.now.clear();
+    s.later.clear();
+    const int32_t tx = target % stride, ty = target / stride;
+    int32_t length = estimate(tx, ty);
+    s.now.push_back({target, tx, ty, 0});
     int32_t d = -1;
-    const size_t count = breadth_first(s, stride, target, &from, 1, &d, wave_top);
+    while (length <= wave_top) {
+        if (s.now.empty()) {
+            if (d >= 0 || s.later.empty()) break;  // every cell within the unit's length is expanded
+            length += 2;
+            std::swap(s.now, s.later);
+            continue;
+        }
+        const SearchScratch::Open o = s.now.back();
+        s.now.pop_back();
+        if (closed[o.cell] != open_cell) continue;  // expanded already, by a shorter way
+        closed[o.cell] = level_mark(o.distance);
+        expanded[count++] = o.cell;
+        if (o.cell == from) d = o.distance;
+        const SearchScratch::Open next[4] = {{o.cell - 1, o.x - 1, o.y, o.distance + 1},
+                                             {o.cell + 1, o.x + 1, o.y, o.distance + 1},
+                                             {o.cell - stride, o.x, o.y - 1, o.distance + 1},
+                                             {o.cell + stride, o.x, o.y + 1, o.distance + 1}};
+        for (const SearchScratch::Open& n : next) {
+            if (closed[n.cell] != open_cell) continue;
+            (n.distance + estimate(n.x, n.y) == length ? s.now : s.later).push_back(n);
+        }
+    }
     std::vector<int32_t> cells;
-    if (d >= 0) {
+    if (d >= 0 && d <= wave_top) {
         cells.reserve(static_cast<size_t>(d) + 1);
-        for (int32_t n = from; n != target; n = downhill(s.closed.data(), stride, n, d--)) cells.push_back(n);
+        for (int32_t n = from; n != target; n = downhill(closed, stride, n, d--)) cells.push_back(n);
         cells.push_back(target);
     }
     clear_search(s, count);

@@ -49,6 +49,11 @@ struct Route {
 struct SearchScratch {
     std::vector<uint8_t> closed;
     std::vector<int32_t> queue;
+    // The two open lists of the best-first search for a route.
+    struct Open {
+        int32_t cell, x, y, distance;
+    };
+    std::vector<Open> now, later;
     bool cut_short = false;  // the last search stopped at its level limit
 };
 
