@@ -155,12 +155,23 @@ DistanceField search_field(const MapGrid& grid, SearchScratch& s, int32_t field_
     f.distance.assign(s.closed.size(), DistanceField::unreached);
     const size_t count = breadth_first(s, grid.stride(), target, nullptr, 0, nullptr, field_limit, f.distance.data());
     f.clipped = s.cut_short;
+    f.reach = field_limit;
     clear_search(s, count);
     return f;
 }
 
-DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t target) {
-    return keep_field(c, search_field(grid, c.search, c.field_limit, target));
+// How far a field from the target reaches when a unit on `from` asks for
+// one: twice its grid distance, at least 64, so that a field for short
+// journeys costs a short search; beyond its reach a field answers nothing
+// and routes take over.
+int32_t field_reach(const MapGrid& grid, const PathCaches& c, int32_t from, int32_t target) {
+    const int32_t stride = grid.stride();
+    const int64_t apart = std::abs(from % stride - target % stride) + std::abs(from / stride - target / stride);
+    return static_cast<int32_t>(std::min<int64_t>(c.field_limit, std::max<int64_t>(64, 2 * apart)));
+}
+
+DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t from, int32_t target) {
+    return keep_field(c, search_field(grid, c.search, field_reach(grid, c, from, target), target));
 }
 
 // --- routes
@@ -350,7 +361,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // ends once it has met every open neighbour or the wave's reach.
     const DistanceField* f = find_field(c, target);
     // Units made in a building, all sent to its rally tile, start here.
-    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, target);
+    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, from, target);
     if (f == nullptr) note_demand(c, target);
     size_t count = 0;
     int32_t distance[4];
@@ -424,8 +435,16 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             // change that, and that would have dropped the note.
             if (next < 0 && c.no_route.erase(journey_key(from, target)) != 0) return 0;
             // A second journey to a target gets a field that serves them all.
-            if (next < 0 && c.demand.count(target) != 0) f = &build_field(grid, c, target);
+            if (next < 0 && c.demand.count(target) != 0) f = &build_field(grid, c, from, target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
+        }
+        // A unit beyond the field's reach: a field reaching twice as far
+        // replaces it, up to the largest reach.
+        if (f != nullptr && f->clipped && f->distance[static_cast<size_t>(from)] == DistanceField::unreached &&
+            f->reach < c.field_limit) {
+            const int32_t reach = std::min(c.field_limit, std::max(2 * f->reach, field_reach(grid, c, from, target)));
+            drop_field(c, static_cast<size_t>(f - c.fields.data()));
+            f = &keep_field(c, search_field(grid, c.search, reach, target));
         }
         if (f != nullptr) {
             f->last_use = c.clock;
@@ -467,11 +486,17 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                find_field(c, target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
+    std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
     for (const auto& [from, target] : questions)
-        if (new_journey(from, target)) ++asked[target];
+        if (new_journey(from, target)) {
+            ++asked[target];
+            int32_t& r = reach[target];
+            r = std::max(r, field_reach(grid, c, from, target));
+        }
     struct Task {
         int32_t from, target;
         bool field;
+        int32_t reach;
     };
     std::vector<Task> tasks;
     for (const auto& [from, target] : questions) {
@@ -479,10 +504,10 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
         if (n >= 2 || c.demand.count(target) != 0) {
-            tasks.push_back({from, target, true});
+            tasks.push_back({from, target, true, reach[target]});
             n = 0;
         } else {
-            tasks.push_back({from, target, false});
+            tasks.push_back({from, target, false, 0});
         }
     }
     if (tasks.empty()) return;
@@ -495,7 +520,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         for (size_t i = first; i < tasks.size(); i += step) {
             const Task& t = tasks[i];
             if (t.field)
-                fields[i] = search_field(grid, s, c.field_limit, t.target);
+                fields[i] = search_field(grid, s, t.reach, t.target);
             else
                 routes[i] = search_route(grid, s, wave_top, t.from, t.target);
         }

@@ -28,9 +28,10 @@ struct DistanceField {
     static constexpr uint16_t unreached = 0xFFFF;
     int32_t target = -1;
     std::vector<uint16_t> distance;  // by cell number
-    // Some cells lie beyond the largest distance kept (what two bytes hold):
-    // `unreached` then also stands for "farther".
+    // Some cells lie beyond the field's reach (at most what two bytes
+    // hold): `unreached` then also stands for "farther".
     bool clipped = false;
+    int32_t reach = 0;  // the largest distance searched
     uint64_t last_use = 0;
 };
 
