@@ -88,6 +88,7 @@ void start_up(Game& game) {
             fatal_error(g.platform, msg::no_map(start_map_name), MessageIcon::warning);
 
         create_start_objects(g);
+        ready_path_search(g.map_grid, g.path);
         begin_fast_timing(g);
         start_frame_clock(g);
     });

@@ -31,6 +31,8 @@ constexpr uint8_t open_cell = 0, reached = 4, wall = 8;
 
 uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
 
+}  // namespace
+
 void ensure_walls(const MapGrid& grid, PathCaches& c) {
     if (c.walls_valid) return;
     const size_t stride = static_cast<size_t>(grid.stride());
@@ -45,6 +47,8 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
     c.search.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height) + 1, 0);
     c.walls_valid = true;
 }
+
+namespace {
 
 // Breadth first from the source over open cells, one level of equal
 // distance after another, expanding cells closer than max_level, until a

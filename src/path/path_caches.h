@@ -120,6 +120,8 @@ struct PathCaches {
     void forget_journeys();
 };
 
+// Makes the wall mask and the search's scratch for the grid, unless made.
+void ensure_walls(const MapGrid& grid, PathCaches& c);
 // The fast answer of next_path_step for a unit on a walkable map tile and a
 // target on a map tile: 0, or 1 with the step in (step_x, step_y).
 int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from_x, int32_t from_y, int32_t to_x,

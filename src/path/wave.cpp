@@ -338,6 +338,11 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     return path_step;
 }
 
+void ready_path_search(MapGrid& grid, PathSearch& search) {
+    attach(grid, search);
+    ensure_walls(grid, search.caches());
+}
+
 void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
     // Before the first wave the reach is not set yet; those first answers
     // are found as they are asked.

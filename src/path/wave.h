@@ -50,6 +50,11 @@ int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t
 int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
                        int32_t to_y);
 
+// Makes ready what the search keeps about a freshly loaded map (its mask of
+// walls and its scratch), so that the first frame that asks for a path
+// does not spend the time; the answers are the same without it.
+void ready_path_search(MapGrid& grid, PathSearch& search);
+
 struct PathQuestion {
     int32_t from_x, from_y, to_x, to_y;
 };
