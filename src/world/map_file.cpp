@@ -138,21 +138,9 @@ void derive_map_extent(WorldLayer& game) {
 }
 
 void derive_blocked_layer(WorldLayer& game) {
-    // Row by row, the order the grid is stored in; only cells whose value
-    // changes pass the grid's writer.
-    MapGrid& grid = game.map_grid;
     const auto& kinds = game.tiles.tile_types;
-    const int32_t blocked_of[4] = {kinds[0].passable ? 0 : 1, kinds[1].passable ? 0 : 1, kinds[2].passable ? 0 : 1,
-                                   kinds[3].passable ? 0 : 1};
-    const std::span<const int32_t> tiles = grid.layer(layer_tile);
-    const std::span<const int32_t> blocked = grid.blocked_cells();
-    for (int32_t y = 1; y <= grid.height; ++y) {
-        const size_t row = static_cast<size_t>(grid.cell_number(0, y));
-        for (int32_t x = 1; x <= grid.width; ++x) {
-            const int32_t value = blocked_of[tile_kind_of(tiles[row + static_cast<size_t>(x)])];
-            if (blocked[row + static_cast<size_t>(x)] != value) grid.set_blocked(x, y, value);
-        }
-    }
+    game.map_grid.derive_blocked({kinds[0].passable ? 0 : 1, kinds[1].passable ? 0 : 1, kinds[2].passable ? 0 : 1,
+                                  kinds[3].passable ? 0 : 1});
 }
 
 }  // namespace kw

@@ -63,7 +63,7 @@ void MapGrid::reset(int32_t w, int32_t h) {
     const size_t n = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
     replaced();
     tile_.assign(n, 0);
-    path_mark_.assign(n, 0);
+    path_mark_ = {};  // made again when it is first used
     blocked_.assign(n, 0);
 }
 
@@ -73,6 +73,19 @@ void MapGrid::set_blocked(int32_t x, int32_t y, int32_t value) {
     if (cell == value) return;
     if (watcher_ != nullptr) watcher_->blocked_changing(*this, cell_number(x, y), cell, value);
     cell = value;
+}
+
+void MapGrid::derive_blocked(const std::array<int32_t, 4>& blocked_of_kind) {
+    for (int32_t y = 1; y <= height; ++y) {
+        const size_t row = index(0, y);
+        if (watcher_ != nullptr) {
+            for (int32_t x = 1; x <= width; ++x) set_blocked(x, y, blocked_of_kind[tile_kind_of(tile_[row + x])]);
+            continue;
+        }
+        const int32_t* const tiles = tile_.data() + row;
+        int32_t* const blocked = blocked_.data() + row;
+        for (int32_t x = 1; x <= width; ++x) blocked[x] = blocked_of_kind[tile_kind_of(tiles[x])];
+    }
 }
 
 void MapGrid::settle_marks() const {
@@ -87,7 +100,7 @@ std::span<const int32_t> MapGrid::layer(MapLayer which) const {
     if (which == layer_tile) return tile_;
     if (which == layer_blocked) return blocked_;
     if (marks_deferred_) settle_marks();
-    return path_mark_;
+    return marks_made();
 }
 
 bool same_cells(const MapGrid& a, const MapGrid& b) {

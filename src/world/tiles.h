@@ -79,14 +79,18 @@ public:
     int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
     // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
     void set_blocked(int32_t x, int32_t y, int32_t value);
+    // Every map cell's `blocked` from its tile kind (blocked_of_kind[kind]),
+    // in one pass; column 0 and row 0 keep theirs. A watched grid goes
+    // through set_blocked cell by cell, so its watcher hears of each change.
+    void derive_blocked(const std::array<int32_t, 4>& blocked_of_kind);
     // The marks of the last wave, exactly as it left them.
     int32_t path_mark(int32_t x, int32_t y) const {
         if (marks_deferred_) settle_marks();
-        return path_mark_[index(x, y)];
+        return path_mark_.empty() ? 0 : path_mark_[index(x, y)];
     }
     void set_path_mark(int32_t x, int32_t y, int32_t value) {
         if (marks_deferred_) settle_marks();
-        path_mark_[index(x, y)] = value;
+        marks_made()[index(x, y)] = value;
         if (watcher_ != nullptr) watcher_->marks_written(*this, cell_number(x, y));
     }
     int32_t at(int32_t x, int32_t y, int32_t layer) const {
@@ -101,7 +105,7 @@ public:
     GridWatcher* watcher() const { return watcher_; }
     std::span<const int32_t> blocked_cells() const { return blocked_; }
     // The path_mark layer as the search's scratch, without settling it.
-    std::span<int32_t> wave_marks() { return path_mark_; }
+    std::span<int32_t> wave_marks() { return marks_made(); }
     // Set by the search while the layer lags behind the last wave; reads of
     // the layer then ask the watcher to bring it up to date first.
     void defer_marks(bool deferred) { marks_deferred_ = deferred; }
@@ -112,10 +116,17 @@ private:
         return static_cast<size_t>(y) * static_cast<size_t>(width + 1) + static_cast<size_t>(x);
     }
     void settle_marks() const;
+    // The path_mark layer, made (all zero) the first time it is used: a map
+    // whose paths are all answered by the search's own fields never pays for
+    // it.
+    std::vector<int32_t>& marks_made() const {
+        if (path_mark_.size() != tile_.size()) path_mark_.assign(tile_.size(), 0);
+        return path_mark_;
+    }
     void replaced();
 
     std::vector<int32_t> tile_ = std::vector<int32_t>(4, 0);
-    std::vector<int32_t> path_mark_ = std::vector<int32_t>(4, 0);
+    mutable std::vector<int32_t> path_mark_;
     std::vector<int32_t> blocked_ = std::vector<int32_t>(4, 0);
     uint32_t generation_ = 0;
     GridWatcher* watcher_ = nullptr;
