@@ -8,10 +8,7 @@ kw_begin editor "$(dirname "$1")/kachelwerk-edit" "$2" "$3"
 map=$(kw_file "Maps/TestMap.map")
 [ -n "$map" ] || kw_fail "no Maps/TestMap.map in the program folder"
 cp "$map" "$KW_TMP/before.map"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 
 # Key 2 chooses the house; then a drag from tile (20, 12) over (26, 15) to
 # (26, 18) in small moves, the button held all the way.

@@ -5,10 +5,7 @@ set -u
 . "$(dirname "$0")/xvfb_lib.bash"
 kw_begin "" "$@"
 rm -f "$KW_DIR/ScreenShot.bmp"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 xdotool mousemove --window "$KW_WINDOW" 640 512 || kw_fail "xdotool mousemove"
 sleep 0.3
 kw_hold KP_Enter 0.7

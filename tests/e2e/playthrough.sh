@@ -10,10 +10,7 @@ werkstatt=$(kw_file "Objekte/Werkstatt/Wait/D1/01.bmp")
 thumb_worker=$(kw_file "Objekte/Bauarbeiter/thumb.bmp")
 thumb_runner=$(kw_file "Objekte/Läufer/thumb.bmp")
 [ -n "$werkstatt" ] && [ -n "$thumb_worker" ] && [ -n "$thumb_runner" ] || kw_fail "default pack pictures missing"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 xdotool mousemove 640 512 || kw_fail "xdotool mousemove"
 sleep 0.3
 

@@ -9,10 +9,7 @@ kw_begin "" "$@"
 cursor=$(find "$KW_DIR" -maxdepth 2 -ipath "$KW_DIR/sprites/cursor.bmp" | head -n 1)
 [ -n "$cursor" ] || kw_fail "no Sprites/Cursor.bmp in the program folder"
 rm -f "$KW_DIR/ScreenShot.bmp"
-kw_start_xvfb 1920 1080
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1920 1080
 # The full screen is a window over the whole desktop.
 geometry=$(xdotool getwindowgeometry --shell "$KW_WINDOW") || kw_fail "xdotool getwindowgeometry"
 echo "$geometry" | grep -qx 'X=0' && echo "$geometry" | grep -qx 'Y=0' &&

@@ -10,10 +10,7 @@ set -u
 grab="$2/screen_grab"
 kw_begin small_screen_legible "$@"
 [ -x "$grab" ] || kw_fail "no screen_grab beside the programs"
-kw_start_xvfb 1024 768
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1024 768
 # The pointer in the middle: out of the scrolling zones and of the texts.
 xdotool mousemove 512 384 || kw_fail "xdotool mousemove"
 sleep 0.5

@@ -9,10 +9,7 @@ set -u
 kw_begin tap_click "$@"
 werkstatt=$(kw_file "Objekte/Werkstatt/Wait/D1/01.bmp")
 [ -n "$werkstatt" ] || kw_fail "default pack pictures missing"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 xdotool mousemove 640 512 || kw_fail "xdotool mousemove"
 sleep 0.3
 

@@ -8,10 +8,7 @@ kw_begin view "$@"
 marker=$(kw_file "Sprites/NewZiel.bmp")
 [ -n "$marker" ] || kw_fail "no Sprites/NewZiel.bmp in the program folder"
 read -r marker_w marker_h _ < <("$probe" "$marker") || kw_fail "cannot read $marker"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 xdotool mousemove 640 512 || kw_fail "xdotool mousemove"
 sleep 0.3
 

@@ -4,10 +4,7 @@
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
 kw_begin walk "$@"
-kw_start_xvfb 1280 1024
-kw_start
-kw_wait_window 20
-kw_settle 2
+kw_open 1280 1024
 xdotool mousemove 640 512 || kw_fail "xdotool mousemove"
 sleep 0.3
 

@@ -133,6 +133,15 @@ kw_settle() {
 }
 
 # kw_hold KEY SECONDS: holds a key long enough for several frames to see it.
+# kw_open WIDTH HEIGHT: an X server of that size with the program started on
+# it, its window up and two seconds of start-up behind it.
+kw_open() {
+    kw_start_xvfb "$1" "$2"
+    kw_start
+    kw_wait_window 20
+    kw_settle 2
+}
+
 kw_hold() {
     xdotool keydown "$1" || kw_fail "xdotool keydown $1"
     sleep "$2"
