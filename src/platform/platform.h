@@ -122,6 +122,11 @@ public:
     // is copied first.
     Surface* sprite(SpriteSlot slot);
     const Surface* sprite(SpriteSlot slot) const;
+    // Changes whenever what drawing the slot shows may have changed: its
+    // picture, its clip, the key colour. Taking a writable picture (sprite())
+    // counts as a change, so a writer asks for the picture again for every
+    // change it makes.
+    uint64_t picture_stamp(SpriteSlot slot) const;
     // Bytes of decoded pictures held for loaded files (each distinct file
     // counted once), and the budget they may not cross.
     int64_t decoded_picture_bytes() const { return decoded_bytes_; }
@@ -189,6 +194,7 @@ private:
     // The slot's picture made its own, when it is shared with other slots.
     Surface* own_sprite(SpriteSlot slot);
     const Surface* find_sprite(SpriteSlot slot) const;
+    void slot_changed(SpriteSlot slot);
     Font* current_font();
     bool start_text();
 
@@ -212,6 +218,14 @@ private:
     std::map<int32_t, std::unique_ptr<Font>> fonts_;
     std::unique_ptr<Font> default_font_;
     std::map<SpriteSlot, std::shared_ptr<Surface>> far_sprites_;
+    // What picture_stamp answers, by slot like the pictures themselves.
+    struct SlotStamp {
+        uint64_t stamp = 0;
+        bool changed = true;
+    };
+    mutable std::vector<SlotStamp> slot_stamps_;
+    mutable std::map<SpriteSlot, SlotStamp> far_slot_stamps_;
+    uint64_t key_stamp_ = 0;
     // Every distinct picture file loaded, by its bytes: identical files are
     // decoded once and their slots share the picture.
     struct LoadedFile {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/stamps.h"
 #include "platform/blitter.h"
 #include "platform/bmp.h"
 #include "platform/platform.h"
@@ -21,6 +22,7 @@ constexpr int64_t max_bmp_file_bytes = max_bmp_pixels * 4 + (1 << 20);
 }  // namespace
 
 std::shared_ptr<Surface>& Platform::slot_holder(SpriteSlot slot) {
+    slot_changed(slot);  // whoever takes the holder may change what the slot shows
     if (slot >= 0 && slot < dense_slots) {
         if (static_cast<size_t>(slot) >= sprites_.size()) sprites_.resize(static_cast<size_t>(slot) + 1);
         return sprites_[static_cast<size_t>(slot)];
@@ -55,6 +57,7 @@ Surface* Platform::sprite(SpriteSlot slot) {
 const Surface* Platform::sprite(SpriteSlot slot) const { return find_sprite(slot); }
 
 void Platform::set_colour_key(int32_t r, int32_t g, int32_t b) {
+    key_stamp_ = fresh_stamp();
     key_ = ((static_cast<uint32_t>(r) & 0xFFu) << 16) | ((static_cast<uint32_t>(g) & 0xFFu) << 8) |
            (static_cast<uint32_t>(b) & 0xFFu);
 }
@@ -126,7 +129,34 @@ void Platform::create_sprite(SpriteSlot slot, int32_t w, int32_t h) {
     store(slot_holder(slot), Surface(w, h));
 }
 
+// A change only marks the slot; the stamp is drawn when someone asks, so a
+// picture drawn on many times a frame (the minimap) costs a store each time.
+void Platform::slot_changed(SpriteSlot slot) {
+    if (slot >= 0 && slot < dense_slots) {
+        if (static_cast<size_t>(slot) >= slot_stamps_.size()) slot_stamps_.resize(static_cast<size_t>(slot) + 1);
+        slot_stamps_[static_cast<size_t>(slot)].changed = true;
+    } else {
+        far_slot_stamps_[slot].changed = true;
+    }
+}
+
+uint64_t Platform::picture_stamp(SpriteSlot slot) const {
+    SlotStamp* s = nullptr;
+    if (slot >= 0 && slot < dense_slots) {
+        if (static_cast<size_t>(slot) >= slot_stamps_.size()) slot_stamps_.resize(static_cast<size_t>(slot) + 1);
+        s = &slot_stamps_[static_cast<size_t>(slot)];
+    } else {
+        s = &far_slot_stamps_[slot];
+    }
+    if (s->changed) {
+        s->stamp = fresh_stamp();
+        s->changed = false;
+    }
+    return std::max(s->stamp, key_stamp_);
+}
+
 void Platform::free_sprite(SpriteSlot slot) {
+    slot_changed(slot);
     if (slot >= 0 && slot < dense_slots) {
         if (static_cast<size_t>(slot) < sprites_.size()) sprites_[static_cast<size_t>(slot)].reset();
     } else {

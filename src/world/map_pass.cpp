@@ -1,6 +1,8 @@
 #include "world/map_pass.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "base/colours.h"
 #include "base/config.h"
@@ -12,16 +14,17 @@ namespace kw {
 
 namespace {
 
-// Draws the cell's image when its box overlaps the screen, and takes the cell
-// as the mouse tile when that image has an opaque pixel under the mouse.
-void draw_cell(WorldLayer& game, int32_t x, int32_t y) {
+// Draws the cell's image when its box overlaps the screen (unless the screen
+// already shows it), and takes the cell as the mouse tile when that image has
+// an opaque pixel under the mouse.
+void draw_cell(WorldLayer& game, int32_t x, int32_t y, bool draw) {
     Platform& p = game.platform;
     const TileType& k = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(game.map_grid.at(x, y, layer_tile)))];
     const int32_t sx = cell_screen_x(game.tiles, game.camera, static_cast<int64_t>(x) - y);
     const int32_t sy = image_screen_y(game.tiles, game.camera, static_cast<int64_t>(x) + y, k.height);
     if (!(sx > -k.width && sx < screen_width && sy > -k.height && sy < screen_height)) return;
 
-    p.draw_sprite_keyed(k.sprite, sx, sy);
+    if (draw) p.draw_sprite_keyed(k.sprite, sx, sy);
 
     const int64_t mx = p.mouse_x();
     const int64_t my = p.mouse_y();
@@ -95,6 +98,26 @@ VisibleCells visible_cells(const WorldLayer& game) {
     return v;
 }
 
+MapPictureKey map_picture_key(const WorldLayer& game) {
+    MapPictureKey key;
+    key.camera_x = std::bit_cast<uint32_t>(game.camera.camera_x);
+    key.camera_y = std::bit_cast<uint32_t>(game.camera.camera_y);
+    key.tiles = game.map_grid.tile_stamp();
+    key.map_width = game.map_grid.width;
+    key.map_height = game.map_grid.height;
+    key.half_tile_width = game.tiles.half_tile_width;
+    key.half_tile_height = game.tiles.half_tile_height;
+    key.tile_height = game.tiles.tile_height;
+    for (size_t k = 0; k < key.kinds.size(); ++k) {
+        const TileType& t = game.tiles.tile_types[k];
+        key.kinds[k] = {t.sprite, t.width, t.height, game.platform.picture_stamp(t.sprite)};
+    }
+    const Surface& screen = game.platform.back_buffer();
+    key.screen_width = screen.width;
+    key.screen_height = screen.height;
+    return key;
+}
+
 }  // namespace
 
 void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
@@ -111,12 +134,27 @@ void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
 }
 
 void draw_map_tiles(WorldLayer& game) {
-    game.platform.clear_screen(colour_black);
+    Surface& screen = game.platform.back_buffer();
+    MapPicture& kept = game.map_picture;
+    const MapPictureKey key = map_picture_key(game);
+    const bool draw = !(kept.made && kept.key == key && kept.pixels.size() == screen.pixels.size());
+    if (draw) game.platform.clear_screen(colour_black);
+    else std::memcpy(screen.pixels.data(), kept.pixels.data(), screen.pixels.size() * sizeof(uint32_t));
+
+    // The mouse tile is picked in every frame, as the pointer moves over a
+    // picture that stays.
     const VisibleCells v = visible_cells(game);
     for (int64_t y = v.y_first; y <= v.y_last; ++y) {
         const int64_t x_first = std::max({int64_t{1}, v.d_first + y, v.s_first - y});
         const int64_t x_last = std::min({static_cast<int64_t>(game.map_grid.width), v.d_last + y, v.s_last - y});
-        for (int64_t x = x_first; x <= x_last; ++x) draw_cell(game, static_cast<int32_t>(x), static_cast<int32_t>(y));
+        for (int64_t x = x_first; x <= x_last; ++x)
+            draw_cell(game, static_cast<int32_t>(x), static_cast<int32_t>(y), draw);
+    }
+
+    if (draw) {
+        kept.pixels.assign(screen.pixels.begin(), screen.pixels.end());
+        kept.key = key;
+        kept.made = true;
     }
 }
 

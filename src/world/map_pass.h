@@ -1,6 +1,8 @@
 // The map pass: the first drawing step of every frame.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace kw {
 
@@ -9,6 +11,32 @@ struct WorldLayer;
 struct MapView {
     int32_t mouse_tile_x = 0;
     int32_t mouse_tile_y = 0;
+};
+
+// What the tiles on screen were drawn from: the camera (bit for bit), the
+// tile layer, the geometry, the kinds' pictures and the screen's size.
+struct MapPictureKey {
+    struct Kind {
+        int32_t sprite = 0, width = 0, height = 0;
+        uint64_t picture = 0;  // the slot's picture stamp
+        bool operator==(const Kind&) const = default;
+    };
+    uint32_t camera_x = 0, camera_y = 0;
+    uint64_t tiles = 0;
+    int32_t map_width = 0, map_height = 0;
+    int32_t half_tile_width = 0, half_tile_height = 0, tile_height = 0;
+    std::array<Kind, 4> kinds{};
+    int32_t screen_width = 0, screen_height = 0;
+    bool operator==(const MapPictureKey&) const = default;
+};
+
+// The screen as the tile drawing left it, kept while nothing it was drawn
+// from changes: a frame with a still camera then copies it instead of
+// drawing every tile again.
+struct MapPicture {
+    bool made = false;
+    MapPictureKey key;
+    std::vector<uint32_t> pixels;
 };
 
 // The map pass's steps; the frame runs them in this order with the objects'

@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "base/messages.h"
+#include "base/stamps.h"
 #include "platform/fatal_error.h"
 #include "platform/platform.h"
 
@@ -18,7 +19,9 @@ MapGrid::MapGrid(const MapGrid& other)
       tile_(other.tile_),
       path_mark_(other.path_mark_),
       blocked_(other.blocked_),
-      generation_(other.generation_) {
+      generation_(other.generation_),
+      tile_stamp_(other.tile_stamp_),
+      tiles_changed_(other.tiles_changed_) {
     if (other.marks_deferred_) {
         other.settle_marks();
         path_mark_ = other.path_mark_;
@@ -34,11 +37,21 @@ MapGrid& MapGrid::operator=(const MapGrid& other) {
     path_mark_ = other.path_mark_;
     blocked_ = other.blocked_;
     generation_ = other.generation_ + 1;
+    tile_stamp_ = other.tile_stamp_;
+    tiles_changed_ = other.tiles_changed_;
     replaced();
     return *this;
 }
 
 MapGrid::~MapGrid() { replaced(); }
+
+uint64_t MapGrid::tile_stamp() const {
+    if (tiles_changed_) {
+        tile_stamp_ = fresh_stamp();
+        tiles_changed_ = false;
+    }
+    return tile_stamp_;
+}
 
 void MapGrid::replaced() {
     marks_deferred_ = false;
@@ -60,6 +73,7 @@ void MapGrid::reset(int32_t w, int32_t h) {
     width = w;
     height = h;
     ++generation_;
+    tiles_changed_ = true;
     const size_t n = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
     replaced();
     tile_.assign(n, 0);

@@ -72,10 +72,19 @@ public:
     bool in_grid(int32_t x, int32_t y) const { return x >= 0 && x <= width && y >= 0 && y <= height; }
 
     int32_t tile(int32_t x, int32_t y) const { return tile_[index(x, y)]; }
-    void set_tile(int32_t x, int32_t y, int32_t value) { tile_[index(x, y)] = value; }
+    void set_tile(int32_t x, int32_t y, int32_t value) {
+        tile_[index(x, y)] = value;
+        tiles_changed_ = true;
+    }
     // The tile layer by cell number, for a loader that fills it in one go
     // (the tile layer has no watcher to tell).
-    std::span<int32_t> tile_cells() { return tile_; }
+    std::span<int32_t> tile_cells() {
+        tiles_changed_ = true;
+        return tile_;
+    }
+    // Changes whenever the tile layer or the grid's size may have changed (a
+    // stamp, see base/stamps.h); a copy of the grid carries it.
+    uint64_t tile_stamp() const;
     int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
     // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
     void set_blocked(int32_t x, int32_t y, int32_t value);
@@ -129,6 +138,8 @@ private:
     mutable std::vector<int32_t> path_mark_;
     std::vector<int32_t> blocked_ = std::vector<int32_t>(4, 0);
     uint32_t generation_ = 0;
+    mutable uint64_t tile_stamp_ = 0;
+    mutable bool tiles_changed_ = true;  // tile_stamp_ is drawn anew when next asked
     GridWatcher* watcher_ = nullptr;
     bool marks_deferred_ = false;
 };

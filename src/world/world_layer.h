@@ -33,6 +33,7 @@ struct WorldLayer {
     MinimapSize minimap;
     Camera camera;
     MapView view;
+    MapPicture map_picture;
 };
 
 }  // namespace kw

@@ -292,5 +292,65 @@ TEST(WorldMapPass, MatchesTheFullScan) {
     EXPECT_GT(hits, cases / 10);
 }
 
+// A frame whose camera, tiles and pictures are as in the frame before copies
+// the tiles' picture it kept; every change of what that picture was drawn
+// from must draw it anew. Each case draws once (keeping the picture), lets
+// the frame's later drawing cover parts of the screen, changes one thing and
+// compares the next map pass with the plain drawing.
+TEST(WorldMapPass, KeptPictureFollowsEveryChange) {
+    struct Case {
+        const char* what;
+        void (*change)(MapPassGame&);
+    };
+    const Case cases[] = {
+        {"nothing", [](MapPassGame&) {}},
+        {"the mouse", [](MapPassGame& m) { m.mouse(700, 300); }},
+        {"a tile", [](MapPassGame& m) { m.cell(5, 5, m.game.map_grid.tile(5, 5) == 1 ? 2 : 1); }},
+        {"the camera by a quarter pixel", [](MapPassGame& m) { m.game.camera.camera_x += 0.25f; }},
+        {"the camera by a pixel", [](MapPassGame& m) { m.game.camera.camera_y -= 1.0f; }},
+        {"a kind's picture", [](MapPassGame& m) { m.diamond(1, white); }},
+        {"a pixel of a kind's picture", [](MapPassGame& m) { m.platform.sprite(0)->row(16)[32] = white; }},
+        {"a kind's clip", [](MapPassGame& m) { m.platform.clip_sprite(0, 0, 0, 40, 20); }},
+        {"the key colour", [](MapPassGame& m) { m.platform.set_colour_key(0x20, 0xA0, 0x20); }},
+        {"a kind freed", [](MapPassGame& m) { m.platform.free_sprite(2); }},
+        {"a kind's slot", [](MapPassGame& m) { m.game.tiles.tile_types[1].sprite = 3; }},
+        {"a kind's height", [](MapPassGame& m) { m.game.tiles.tile_types[3].height = 40; }},
+        {"the geometry", [](MapPassGame& m) { set_tile_geometry(m.game.tiles, 48, 24); }},
+        {"the grid reset", [](MapPassGame& m) { m.game.map_grid.reset(30, 30); }},
+        {"the grid replaced by a copy of another", [](MapPassGame& m) {
+             MapGrid other = m.game.map_grid;
+             other.set_tile(6, 6, other.tile(6, 6) == 3 ? 1 : 3);
+             m.game.map_grid = other;
+         }},
+    };
+    for (const Case& c : cases) {
+        MapPassGame m(30, 30);
+        m.diamond(1, house);
+        m.solid(2, 64, 48, tree);
+        m.kind(3, 64, 96, [](int32_t x, int32_t y) { return (x + y) % 3 == 0 ? key : 0x0000F0u; });
+        std::mt19937 rng(7u);
+        for (int32_t y = 1; y <= 30; ++y)
+            for (int32_t x = 1; x <= 30; ++x) m.cell(x, y, static_cast<int32_t>(rng() % 4));
+        m.game.camera = {640.0f, 40.5f};
+        m.mouse(640, 500);
+        draw_map_tiles(m.game);
+        // What the rest of a frame draws over the tiles.
+        m.platform.draw_box(100, 100, 300, 200, 0x00FFFFFF);
+        m.platform.draw_sprite_keyed(3, 900, 700);
+
+        c.change(m);
+        m.game.view = {-5, -5};
+        test::reference_draw_map_tiles(m.game);
+        const std::vector<uint32_t> expected = m.platform.back_buffer().pixels;
+        const MapView expected_pick = m.game.view;
+        m.platform.draw_box(0, 0, 1280, 1024, 0x00FFFFFF);
+        m.game.view = {-5, -5};
+        draw_map_tiles(m.game);
+        EXPECT_EQ(m.game.view.mouse_tile_x, expected_pick.mouse_tile_x) << c.what;
+        EXPECT_EQ(m.game.view.mouse_tile_y, expected_pick.mouse_tile_y) << c.what;
+        EXPECT_TRUE(m.platform.back_buffer().pixels == expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kw
