@@ -152,9 +152,13 @@ void draw_map_tiles(WorldLayer& game) {
     }
 
     if (draw) {
-        kept.pixels.assign(screen.pixels.begin(), screen.pixels.end());
-        kept.key = key;
-        kept.made = true;
+        kept.made = kept.drawn_before && kept.drawn_last == key;
+        if (kept.made) {
+            kept.pixels.assign(screen.pixels.begin(), screen.pixels.end());
+            kept.key = key;
+        }
+        kept.drawn_before = true;
+        kept.drawn_last = key;
     }
 }
 

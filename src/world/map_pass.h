@@ -32,11 +32,15 @@ struct MapPictureKey {
 
 // The screen as the tile drawing left it, kept while nothing it was drawn
 // from changes: a frame with a still camera then copies it instead of
-// drawing every tile again.
+// drawing every tile again. It is kept when two frames in a row draw the
+// same picture, so that scrolling, which changes it every frame, never pays
+// for keeping it.
 struct MapPicture {
     bool made = false;
     MapPictureKey key;
     std::vector<uint32_t> pixels;
+    bool drawn_before = false;
+    MapPictureKey drawn_last;  // the key of the last picture drawn
 };
 
 // The map pass's steps; the frame runs them in this order with the objects'

@@ -294,9 +294,10 @@ TEST(WorldMapPass, MatchesTheFullScan) {
 
 // A frame whose camera, tiles and pictures are as in the frame before copies
 // the tiles' picture it kept; every change of what that picture was drawn
-// from must draw it anew. Each case draws once (keeping the picture), lets
+// from must draw it anew. Each case draws twice (keeping the picture), lets
 // the frame's later drawing cover parts of the screen, changes one thing and
-// compares the next map pass with the plain drawing.
+// compares the next map pass with the plain drawing. The picture is kept
+// from the second frame that draws it.
 TEST(WorldMapPass, KeptPictureFollowsEveryChange) {
     struct Case {
         const char* what;
@@ -334,6 +335,7 @@ TEST(WorldMapPass, KeptPictureFollowsEveryChange) {
         m.game.camera = {640.0f, 40.5f};
         m.mouse(640, 500);
         draw_map_tiles(m.game);
+        draw_map_tiles(m.game);  // the second frame of the same picture keeps it
         // What the rest of a frame draws over the tiles.
         m.platform.draw_box(100, 100, 300, 200, 0x00FFFFFF);
         m.platform.draw_sprite_keyed(3, 900, 700);
