@@ -257,6 +257,51 @@ TEST(SdlRowChanges, EveryChangedRowIsFoundAndOnlyThose) {
     for (int32_t y = 0; y < h; ++y) EXPECT_EQ(changes.changed_in(y), 1);
 }
 
+// Two images filled in turn, as the presenter does: each catches up with the
+// rows changed since it was last filled. Through a still scene, a stretch in
+// which every row changes (some rows coming back to older contents) and a
+// still scene again, every image must show exactly its frame, while frames
+// of the busy stretch are taken without reading and the still scene is
+// told apart again soon after.
+TEST(SdlRowChanges, BusyFramesAreTakenUnreadAndNoImageMissesARow) {
+    const int32_t w = 20, h = 10;
+    std::vector<uint32_t> frame(size_t(w) * h, 0);
+    auto paint = [&](uint32_t seed) {
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = (uint32_t(i) * 2654435761u + seed * 40503u) & 0xFFFFFFu;
+    };
+    RowChanges changes;
+    changes.reset(w, h);
+    std::vector<uint32_t> image[2] = {std::vector<uint32_t>(frame.size(), 1), std::vector<uint32_t>(frame.size(), 1)};
+    int64_t filled_in[2] = {0, 0};
+    int unread = 0, settled_at = -1;
+    // Frame 9 comes back to frame 2's picture, the last read before the
+    // unread frames: it must still count as changed.
+    const uint32_t seeds[] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 2, 2, 2, 9, 10, 9, 11, 12, 13, 14, 15, 16,
+                              17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17};
+    const size_t still_from = 22;
+    for (size_t f = 0; f < std::size(seeds); ++f) {
+        paint(seeds[f]);
+        if (f == 26) frame[3] ^= 0x10u;  // one pixel in the still scene
+        const bool read = changes.worth_reading();
+        unread += read ? 0 : 1;
+        const int64_t n = changes.take(frame.data(), size_t(w));
+        std::vector<uint32_t>& img = image[f % 2];
+        int32_t rows_changed = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            if (changes.changed_in(y) == n) ++rows_changed;
+            if (changes.changed_in(y) > filled_in[f % 2])
+                std::copy_n(frame.begin() + y * w, w, img.begin() + y * w);
+        }
+        filled_in[f % 2] = n;
+        ASSERT_TRUE(img == frame) << "frame " << f;
+        if (f >= still_from && settled_at < 0 && rows_changed == (f == 26 || f == 27 ? 1 : 0)) settled_at = int(f);
+    }
+    EXPECT_GT(unread, 0) << "the busy stretch was read every frame";
+    EXPECT_GE(settled_at, int(still_from));
+    EXPECT_LE(settled_at, int(still_from) + RowChanges::skipped_frames_while_busy + 2)
+        << "the still scene is not told apart again";
+}
+
 TEST(SdlScaler, OnlyTheMarkedRowsAreWritten) {
     for (const auto& size : {std::pair{1350, 1080}, std::pair{960, 768}}) {
         Scaler scaler;

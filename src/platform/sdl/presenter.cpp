@@ -374,7 +374,8 @@ void Presenter::present_shared_memory(const Surface& back_buffer) {
     // This image catches up with every row changed since it was last
     // filled; the window, with the rows changed since it was last sent.
     changes_.begin_frame();
-    find_changed_rows(back_buffer);
+    if (changes_.worth_reading()) find_changed_rows(back_buffer);
+    else changes_.take_all_as_changed();
     changes_.end_frame();
     const int64_t frame = changes_.frame();
     const int64_t filled = filled_in_[image], shown = whole_window_ ? -1 : shown_;
