@@ -4,7 +4,8 @@
 // picture limits allow (the grass tile's width, four times its height),
 // every cell a tree, one unit standing on every cell, and every picture a
 // checkerboard of the key colour, so that keyed drawing cannot copy runs and
-// goes pixel by pixel. Measured for the default 64 x 32 grass and for the
+// goes pixel by pixel; the view moves a pixel every frame, so every tile is
+// drawn in every frame. Measured for the default 64 x 32 grass and for the
 // smallest grass allowed (32 x 16), which puts the most cells on the screen.
 // Reported: mean, 99th percentile and worst frame, and the ratio to a 50 ms
 // frame.
@@ -89,8 +90,14 @@ void worst_screen(benchmark::State& state, int32_t gw, int32_t gh) {
         }
     h.backend.mouse = {640, 512, false, false};
 
+    // The view moves by a pixel every frame, through 16 places and back, as
+    // while scrolling: no frame can reuse the tiles' picture of an earlier one.
+    const Camera start = h.game.camera;
+    int32_t frame = 0;
     std::vector<double> ms;
     for (auto _ : state) {
+        const int32_t step = frame++ % 32;
+        h.game.camera = {start.camera_x + static_cast<float>(step < 16 ? step : 32 - step), start.camera_y};
         h.backend.clock += 16;
         const auto t0 = std::chrono::steady_clock::now();
         run_frame(h.game);

@@ -25,6 +25,16 @@ void fill_rect(Surface& s, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t 
 
 namespace {
 
+// One row of keyed drawing, pixel by pixel: written as a select with an
+// unconditional store so that the compiler turns it into vector compares and
+// blends; built for wider vectors too, picked by the processor at start.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+void keyed_row(const uint32_t* from, uint32_t* to, int64_t n, uint32_t key) {
+    for (int64_t i = 0; i < n; ++i) to[i] = from[i] != key ? from[i] : to[i];
+}
+
 // The part r of src, cut to the picture, and cut again so that r's top-left
 // landing on (x, y) of dst keeps every pixel on dst: image pixels
 // sx0..sx1-1 x sy0..sy1-1. Empty when nothing shows.
@@ -57,9 +67,7 @@ void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool k
         if (!keyed) {
             std::copy(from, from + n, to);
         } else {
-            // Written as a select with an unconditional store so that the
-            // compiler turns the row into vector compares and blends.
-            for (int64_t i = 0; i < n; ++i) to[i] = from[i] != key ? from[i] : to[i];
+            keyed_row(from, to, n, key);
         }
     }
 }
