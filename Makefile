@@ -4,6 +4,7 @@
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script fuzz_whole_frame
 SOAK_FRAMES ?= 200000
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev \
            googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
-.PHONY: run test deps build bench bench-window fuzz soak clean
+.PHONY: run test deps build bench bench-window fuzz soak tsan clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -55,6 +56,13 @@ fuzz: deps
 	for t in $(FUZZ_TARGETS); do echo "$$t: $$(grep -E 'stat::number_of_executed_units|cov:' $(BUILD_FUZZ)/fuzz-$$t.log | tail -2 | tr '\n' ' ')"; done; \
 	if [ $$status != 0 ]; then echo "A fuzz target found a fault: see $(BUILD_FUZZ)/fuzz-*.log and $(BUILD_FUZZ)/findings/" >&2; exit 1; fi
 
+# The unit tests under ThreadSanitizer (clang): the path search's worker
+# threads and the presenter's bands; the first report ends the run.
+tsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_TSAN=ON -DKW_BENCH=OFF
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target kw_tests
+	TSAN_OPTIONS=halt_on_error=1 KW_SOAK_FRAMES=1000 $(BUILD_TSAN)/bin/kw_tests
+
 soak: build
 	KW_SOAK_FRAMES=$(SOAK_FRAMES) $(BUILD)/bin/kw_tests --gtest_filter='Soak.*'
 
@@ -67,4 +75,4 @@ bench-window: build
 	bash bench/window_bench.sh $(BUILD)/bin $(WINDOW_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN)

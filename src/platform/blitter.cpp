@@ -28,7 +28,16 @@ namespace {
 // One row of keyed drawing, pixel by pixel: written as a select with an
 // unconditional store so that the compiler turns it into vector compares and
 // blends; built for wider vectors too, picked by the processor at start.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// (Not under ThreadSanitizer, whose start-up the processor check runs before.)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KW_NO_TARGET_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KW_NO_TARGET_CLONES
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KW_NO_TARGET_CLONES)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void keyed_row(const uint32_t* from, uint32_t* to, int64_t n, uint32_t key) {

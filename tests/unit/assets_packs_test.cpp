@@ -34,11 +34,13 @@
 #include "support/bmp_builder.h"
 #include "support/test_game.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KW_ASAN 1
+// Address and thread sanitizers reserve terabytes of address space for their
+// shadow memory, which an RLIMIT_AS bound cannot leave room for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KW_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KW_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KW_SHADOW_MEMORY 1
 #endif
 #endif
 
@@ -435,8 +437,8 @@ TEST(DataPacks, AFifoInAnyFixedFilesPlaceNeverBlocks) {
 // --- memory and frame cost
 
 TEST(DataPacks, HostileKindsFilesAndBombsStayWithinTheirMemory) {
-#ifdef KW_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
+#ifdef KW_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
 #endif
     struct Case {
         const char* what;
@@ -497,8 +499,8 @@ TEST(DataPacks, HostileKindsFilesAndBombsStayWithinTheirMemory) {
 // Distinct small pictures that decode large: the one that crosses the budget
 // of decoded pictures fails with its own message.
 TEST(DataPacks, DecodedPicturesHaveABudget) {
-#ifdef KW_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
+#ifdef KW_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
 #endif
     TestPack pack;
     for (int f = 0; f < 3000; ++f) {
@@ -524,8 +526,8 @@ TEST(DataPacks, DecodedPicturesHaveABudget) {
 // Memory that runs out in the middle of start-up (here the grid of a large
 // map) ends with the German box and status 1, not with an abort.
 TEST(DataPacks, OutOfMemoryDuringStartUpShowsItsBox) {
-#ifdef KW_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
+#ifdef KW_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: RLIMIT_AS cannot bound it";
 #endif
     TestPack pack;
     std::string map;
