@@ -26,12 +26,24 @@ size_t route_cost(const Route& r) { return r.cells.size() * sizeof(int32_t) + ro
 // Values of the search mask: an open cell, a wall (blocked, or an edge), and
 // during a search a reached cell, whose distance d it holds as
 // reached + d mod 3. That is enough to tell a neighbour's distance: it is
-// d - 1, d or d + 1 of the cell beside it.
-constexpr uint8_t open_cell = 0, reached = 4, wall = 8;
+// d - 1, d or d + 1 of the cell beside it. The route search also leaves
+// cells pending, as pending + d mod 3; walls a search brushed may read
+// wall | reached.
+constexpr uint8_t open_cell = 0, pending = 1, reached = 4, wall = 8;
 
 uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
 
 }  // namespace
+
+// Room for a search of the whole map, on a copy of the walls.
+void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
+    if (&s.closed != &walls) s.closed = walls;
+    // Every map cell enters a search's lists at most once; the map cells are
+    // fewer than the grid's.
+    if (s.queue.size() != walls.size() + 1) s.queue.assign(walls.size() + 1, 0);
+    if (s.order.size() != walls.size()) s.order.assign(walls.size(), {});
+    if (s.later.size() != walls.size()) s.later.assign(walls.size(), {});
+}
 
 void ensure_walls(const MapGrid& grid, PathCaches& c) {
     if (c.walls_valid) return;
@@ -44,7 +56,7 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
             const size_t n = static_cast<size_t>(grid.cell_number(x, y));
             c.search.closed[n] = blocked[n] != 0 ? wall : 0;
         }
-    c.search.queue.assign(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height) + 1, 0);
+    size_scratch(c.search, c.search.closed);
     c.walls_valid = true;
 }
 
@@ -259,9 +271,6 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
     return advance(c, ref.route, ref.position);
 }
 
-// A breadth-first search from the target that stops at the unit, and the
-// route down the distances from there; -1 when the unit is farther than the
-// wave reaches or walled off.
 // The route of one journey: the first of left, right, up, down one step
 // nearer the target, tile after tile. Only cells c with
 // dist(target, c) + |c - unit| <= dist(target, unit) can lie on it or beside
@@ -272,45 +281,78 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
 // unit. No cells when the unit is farther than the wave reaches or walled
 // off.
 //
-// Estimates of neighbours differ by one, so a cell's estimated length is
-// that of the cell it came from or two more: two open lists do, taken in
-// turn. A cell is expanded the first time it comes off a list, which with
-// this estimate is with its shortest distance.
+// The estimated length of a neighbour is that of its cell when the step
+// goes towards the unit, else two more. So the search works through the
+// lengths one after another, each a breadth-first flood over the steps
+// towards the unit; steps away from it wait, as pending cells, for the next
+// length. A cell reached on the current length has its shortest distance
+// then (every cell of a smaller length is done), so it is marked with it at
+// once and entered only once; a pending cell is marked at the next length,
+// unless the current one reaches it first. The mask tells the states apart:
+// pending holds the distance it will have as pending + d mod 3.
 std::vector<int32_t> search_route(const MapGrid& grid, SearchScratch& s, int32_t wave_top, int32_t from,
                                   int32_t target) {
     const int32_t stride = grid.stride();
-    const int32_t ux = from % stride, uy = from / stride;
+    const int32_t ux = from % stride;
+    // Cells before row_start lie above the unit's row, cells from row_end on
+    // below it.
+    const int32_t row_start = from - ux, row_end = row_start + stride;
     uint8_t* const closed = s.closed.data();
-    int32_t* const expanded = s.queue.data();
-    size_t count = 0;
-    const auto estimate = [&](int32_t x, int32_t y) { return std::abs(x - ux) + std::abs(y - uy); };
-    s.now.clear();
-    s.later.clear();
-    const int32_t tx = target % stride, ty = target / stride;
-    int32_t length = estimate(tx, ty);
-    s.now.push_back({target, tx, ty, 0});
+    // The reached cells in the order reached: the lengths' floods run over
+    // it, and it lists what to open again afterwards. Both lists have room
+    // for every map cell, which enters each at most once.
+    SearchScratch::Open* const order = s.order.data();
+    SearchScratch::Open* const later = s.later.data();
+    size_t count = 0, waiting = 0;
+    const int32_t tx = target % stride;
+    int32_t length = std::abs(tx - ux) + std::abs(target / stride - from / stride);
+    closed[target] = level_mark(0);
+    order[count++] = {target, tx};
     int32_t d = -1;
+    size_t begin = 0;
+    // Marks one step further than a reached mark.
+    static constexpr uint8_t step_reached[7] = {0, 0, 0, 0, reached + 1, reached + 2, reached};
     while (length <= wave_top) {
-        if (s.now.empty()) {
-            if (d >= 0 || s.later.empty()) break;  // every cell within the unit's length is expanded
-            length += 2;
-            std::swap(s.now, s.later);
-            continue;
+        for (; begin < count; ++begin) {
+            const SearchScratch::Open o = order[begin];
+            const int32_t n = o.cell;
+            if (n == from) d = length;  // the unit's own estimate is 0
+            const uint8_t next = step_reached[closed[n]];
+            const uint8_t wait = static_cast<uint8_t>(next - (reached - pending));
+            // Onto a neighbour: marked and entered now when the step goes
+            // towards the unit, else left pending for the next length. The
+            // entry is written either way and counted only when it is new,
+            // and the mark chosen without a branch.
+            const auto step = [&](int32_t m, int32_t x, bool towards) __attribute__((always_inline)) {
+                const uint8_t was = closed[m];
+                if (towards) {
+                    const bool enter = was < reached;
+                    closed[m] = enter ? next : was;
+                    order[count] = {m, x};
+                    count += enter;
+                } else {
+                    const bool enter = was == open_cell;
+                    closed[m] = enter ? wait : was;
+                    later[waiting] = {m, x};
+                    waiting += enter;
+                }
+            };
+            step(n - 1, o.x - 1, o.x > ux);
+            step(n + 1, o.x + 1, o.x < ux);
+            step(n - stride, o.x, n >= row_end);
+            step(n + stride, o.x, n < row_start);
         }
-        const SearchScratch::Open o = s.now.back();
-        s.now.pop_back();
-        if (closed[o.cell] != open_cell) continue;  // expanded already, by a shorter way
-        closed[o.cell] = level_mark(o.distance);
-        expanded[count++] = o.cell;
-        if (o.cell == from) d = o.distance;
-        const SearchScratch::Open next[4] = {{o.cell - 1, o.x - 1, o.y, o.distance + 1},
-                                             {o.cell + 1, o.x + 1, o.y, o.distance + 1},
-                                             {o.cell - stride, o.x, o.y - 1, o.distance + 1},
-                                             {o.cell + stride, o.x, o.y + 1, o.distance + 1}};
-        for (const SearchScratch::Open& n : next) {
-            if (closed[n.cell] != open_cell) continue;
-            (n.distance + estimate(n.x, n.y) == length ? s.now : s.later).push_back(n);
+        if (d >= 0 || waiting == 0) break;  // every cell within the unit's length is expanded
+        // The next length: its pending cells not reached meanwhile.
+        length += 2;
+        for (size_t i = 0; i < waiting; ++i) {
+            const SearchScratch::Open o = later[i];
+            uint8_t& m = closed[o.cell];
+            if (m >= reached) continue;
+            m = static_cast<uint8_t>(m + (reached - pending));
+            order[count++] = o;
         }
+        waiting = 0;
     }
     std::vector<int32_t> cells;
     if (d >= 0 && d <= wave_top) {
@@ -318,7 +360,8 @@ std::vector<int32_t> search_route(const MapGrid& grid, SearchScratch& s, int32_t
         for (int32_t n = from; n != target; n = downhill(closed, stride, n, d--)) cells.push_back(n);
         cells.push_back(target);
     }
-    clear_search(s, count);
+    for (size_t i = 0; i < count; ++i) closed[order[i].cell] = open_cell;
+    for (size_t i = 0; i < waiting; ++i) closed[later[i].cell] = open_cell;
     return cells;
 }
 
@@ -537,8 +580,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         for (size_t w = 0; w < helpers; ++w) {
             SearchScratch& s = c.workers[w];
             // A worker's mask starts as the walls are now.
-            s.closed = c.search.closed;
-            if (s.queue.size() != c.search.queue.size()) s.queue.assign(c.search.queue.size(), 0);
+            size_scratch(s, c.search.closed);
             threads.emplace_back(run, std::ref(s), w + 1, helpers + 1);
         }
         run(c.search, 0, helpers + 1);

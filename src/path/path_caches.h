@@ -50,11 +50,12 @@ struct Route {
 struct SearchScratch {
     std::vector<uint8_t> closed;
     std::vector<int32_t> queue;
-    // The two open lists of the best-first search for a route.
+    // The best-first search for a route: the cells it reached, in order, and
+    // those left pending for the next length, with their columns.
     struct Open {
-        int32_t cell, x, y, distance;
+        int32_t cell, x;
     };
-    std::vector<Open> now, later;
+    std::vector<Open> order, later;
     bool cut_short = false;  // the last search stopped at its level limit
 };
 
