@@ -190,9 +190,28 @@ DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t from, int
     return keep_field(c, search_field(grid, c.search, field_reach(grid, c, from, target), target));
 }
 
+// Whether `journeys` journeys to the target, one of them from `from`, are
+// better served by one field than by a route each. A route search costs
+// about the cells of the rectangle between the unit and the target (what it
+// expands on open ground), a field the cells within its reach.
+bool field_pays(const MapGrid& grid, const PathCaches& c, int32_t from, int32_t target, int64_t journeys) {
+    const int32_t stride = grid.stride();
+    const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
+    const int64_t reach = field_reach(grid, c, from, target);
+    const int64_t field_cells =
+        std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * reach * reach + 2 * reach + 1);
+    return journeys * (dx + 1) * (dy + 1) >= field_cells;
+}
+
+// Journeys to the target that were given routes so far.
+int64_t demand_of(const PathCaches& c, int32_t target) {
+    const auto it = c.demand.find(target);
+    return it == c.demand.end() ? 0 : it->second;
+}
+
 // --- routes
 
-// A target that routes were found for: the next journey there gets a field.
+// A target that a route was found for: journeys there may get a field.
 void note_demand(PathCaches& c, int32_t target) {
     if (c.demand.size() >= demand_limit) c.demand.clear();
     ++c.demand[target];
@@ -481,8 +500,10 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             // Found out of reach ahead: only a cell opened since could
             // change that, and that would have dropped the note.
             if (next < 0 && c.no_route.erase(journey_key(from, target)) != 0) return 0;
-            // A second journey to a target gets a field that serves them all.
-            if (next < 0 && c.demand.count(target) != 0) f = &build_field(grid, c, from, target);
+            // Enough journeys to a target get a field that serves them all.
+            if (next < 0 && c.demand.count(target) != 0 &&
+                field_pays(grid, c, from, target, demand_of(c, target) + 1))
+                f = &build_field(grid, c, from, target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
         }
         // A unit beyond the field's reach: a field reaching twice as far
@@ -524,8 +545,8 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         c.known_top = wave_top;
     }
     // What each question will need: nothing when a field or a route is
-    // there already; a field for a target asked for twice or more (or
-    // asked for before); a route for a journey of its own.
+    // there already; a field for a target asked for often enough, now and
+    // before, that it costs less than the routes; else a route.
     const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
@@ -534,11 +555,17 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
+    std::unordered_map<int32_t, bool> field_wanted;
     for (const auto& [from, target] : questions)
         if (new_journey(from, target)) {
             ++asked[target];
             int32_t& r = reach[target];
             r = std::max(r, field_reach(grid, c, from, target));
+        }
+    for (const auto& [from, target] : questions)
+        if (new_journey(from, target)) {
+            bool& wanted = field_wanted[target];
+            wanted = wanted || field_pays(grid, c, from, target, demand_of(c, target) + asked[target]);
         }
     struct Task {
         int32_t from, target;
@@ -550,7 +577,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         if (!new_journey(from, target)) continue;
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
-        if (n >= 2 || c.demand.count(target) != 0) {
+        if (field_wanted[target]) {
             tasks.push_back({from, target, true, reach[target]});
             n = 0;
         } else {
