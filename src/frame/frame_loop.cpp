@@ -38,6 +38,8 @@ void run_frame(Game& game) {
     p.poll_keyboard();
     game.clock.frame_time = measure_frame_time(game.clock.last_frame_clock, p.now_ms());
 
+    // The object pass's path searches run beside the drawing of the map.
+    start_route_questions(game);
     draw_map(game);
     object_pass(game);
     draw_status_panel(game);

@@ -90,8 +90,10 @@ void run_object_rule(ObjectLayer& game, WorldObject& object) {
     }
 }
 
-void object_pass(ObjectLayer& game) {
-    // The path questions of this pass's route rules, asked ahead in one go.
+namespace {
+
+// The path questions the route rules of an object pass would ask now.
+std::vector<PathQuestion> route_questions(const ObjectLayer& game) {
     std::vector<PathQuestion> questions;
     for (const ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
         const WorldObject& o = node->object;
@@ -99,7 +101,18 @@ void object_pass(ObjectLayer& game) {
             is_mobile(game, o))
             questions.push_back({o.TileX, o.TileY, o.TargetX, o.TargetY});
     }
-    prepare_path_steps(game.map_grid, game.path, questions);
+    return questions;
+}
+
+}  // namespace
+
+void start_route_questions(ObjectLayer& game) {
+    start_path_steps(game.map_grid, game.path, route_questions(game));
+}
+
+void object_pass(ObjectLayer& game) {
+    // The path questions of this pass's route rules, asked ahead in one go.
+    prepare_path_steps(game.map_grid, game.path, route_questions(game));
 
     // next is read after the visit, so a record that a finished construction
     // appends at the tail is visited in this same pass.

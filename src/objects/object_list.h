@@ -91,5 +91,9 @@ const ObjectType* kind_of(const ObjectLayer& game, const WorldObject& object);
 void run_object_rule(ObjectLayer& game, WorldObject& object);
 // Visits every object in list order: its rule, then drawing and selection.
 void object_pass(ObjectLayer& game);
+// Starts working out the path questions of the next object pass on worker
+// threads, so that the pass finds them ready; the pass gives the same
+// results with or without this.
+void start_route_questions(ObjectLayer& game);
 
 }  // namespace kw

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <span>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "path/path_caches.h"
 #include "world/tiles.h"
@@ -165,11 +169,11 @@ DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
     return c.fields.back();
 }
 
-DistanceField search_field(const MapGrid& grid, SearchScratch& s, int32_t field_limit, int32_t target) {
+DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit, int32_t target) {
     DistanceField f;
     f.target = target;
     f.distance.assign(s.closed.size(), DistanceField::unreached);
-    const size_t count = breadth_first(s, grid.stride(), target, nullptr, 0, nullptr, field_limit, f.distance.data());
+    const size_t count = breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit, f.distance.data());
     f.clipped = s.cut_short;
     f.reach = field_limit;
     clear_search(s, count);
@@ -187,7 +191,7 @@ int32_t field_reach(const MapGrid& grid, const PathCaches& c, int32_t from, int3
 }
 
 DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t from, int32_t target) {
-    return keep_field(c, search_field(grid, c.search, field_reach(grid, c, from, target), target));
+    return keep_field(c, search_field(grid.stride(), c.search, field_reach(grid, c, from, target), target));
 }
 
 // Whether `journeys` journeys to the target, one of them from `from`, are
@@ -309,9 +313,8 @@ int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
 // once and entered only once; a pending cell is marked at the next length,
 // unless the current one reaches it first. The mask tells the states apart:
 // pending holds the distance it will have as pending + d mod 3.
-std::vector<int32_t> search_route(const MapGrid& grid, SearchScratch& s, int32_t wave_top, int32_t from,
+std::vector<int32_t> search_route(int32_t stride, SearchScratch& s, int32_t wave_top, int32_t from,
                                   int32_t target) {
-    const int32_t stride = grid.stride();
     const int32_t ux = from % stride;
     // Cells before row_start lie above the unit's row, cells from row_end on
     // below it.
@@ -399,7 +402,7 @@ uint32_t keep_route(PathCaches& c, std::vector<int32_t>&& cells, int32_t target)
 }
 
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    std::vector<int32_t> cells = search_route(grid, c.search, wave_top, from, target);
+    std::vector<int32_t> cells = search_route(grid.stride(), c.search, wave_top, from, target);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
@@ -457,7 +460,10 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
 
 }  // namespace
 
+PathCaches::~PathCaches() { finish_batch(*this); }
+
 void PathCaches::forget() {
+    finish_batch(*this);
     layer_tracked = false;
     changed.clear();
     wave_deferred = false;
@@ -468,6 +474,7 @@ void PathCaches::forget() {
 }
 
 void PathCaches::forget_journeys() {
+    ++changes;
     fields.clear();
     field_bytes = 0;
     routes.clear();
@@ -486,6 +493,7 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
         c.known_top = wave_top;
     }
     ++c.clock;
+    ++c.changes;
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
     if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
@@ -512,7 +520,7 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             f->reach < c.field_limit) {
             const int32_t reach = std::min(c.field_limit, std::max(2 * f->reach, field_reach(grid, c, from, target)));
             drop_field(c, static_cast<size_t>(f - c.fields.data()));
-            f = &keep_field(c, search_field(grid, c.search, reach, target));
+            f = &keep_field(c, search_field(grid.stride(), c.search, reach, target));
         }
         if (f != nullptr) {
             f->last_use = c.clock;
@@ -536,107 +544,190 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     return 1;
 }
 
-void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
-                      const std::vector<std::pair<int32_t, int32_t>>& questions) {
-    if (questions.empty() || wave_top < 1) return;
-    ensure_walls(grid, c);
-    if (c.known_top != wave_top) {
-        c.forget_journeys();
-        c.known_top = wave_top;
-    }
-    // What each question will need: nothing when a field or a route is
-    // there already; a field for a target asked for often enough, now and
-    // before, that it costs less than the routes; else a route.
+namespace {
+
+// How many processors this program may run on.
+size_t processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// What each question will need: nothing when a field or a route is there
+// already; a field for a target asked for often enough, now and before,
+// that it costs less than the routes; else a route. The tasks are listed in
+// the order of the questions, and `by_cost` gives them largest first, the
+// order in which they are taken up.
+void plan_batch(const MapGrid& grid, const PathCaches& c, JourneyBatch& b) {
     const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
         return open(from) && open(target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
-               find_field(c, target) == nullptr;
+               find_field(const_cast<PathCaches&>(c), target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
     std::unordered_map<int32_t, bool> field_wanted;
-    for (const auto& [from, target] : questions)
+    for (const auto& [from, target] : b.questions)
         if (new_journey(from, target)) {
             ++asked[target];
             int32_t& r = reach[target];
             r = std::max(r, field_reach(grid, c, from, target));
         }
-    for (const auto& [from, target] : questions)
+    for (const auto& [from, target] : b.questions)
         if (new_journey(from, target)) {
             bool& wanted = field_wanted[target];
             wanted = wanted || field_pays(grid, c, from, target, demand_of(c, target) + asked[target]);
         }
-    struct Task {
-        int32_t from, target;
-        bool field;
-        int32_t reach;
-    };
-    std::vector<Task> tasks;
-    for (const auto& [from, target] : questions) {
+    const int32_t stride = grid.stride();
+    std::vector<int64_t> cost;
+    for (const auto& [from, target] : b.questions) {
         if (!new_journey(from, target)) continue;
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
+        const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
         if (field_wanted[target]) {
-            tasks.push_back({from, target, true, reach[target]});
+            const int64_t r = reach[target];
+            b.tasks.push_back({from, target, true, reach[target]});
+            cost.push_back(std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * r * r));
             n = 0;
         } else {
-            tasks.push_back({from, target, false, 0});
+            b.tasks.push_back({from, target, false, 0});
+            cost.push_back((dx + 1) * (dy + 1));
         }
     }
-    if (tasks.empty()) return;
+    b.by_cost.resize(b.tasks.size());
+    for (uint32_t i = 0; i < b.by_cost.size(); ++i) b.by_cost[i] = i;
+    std::stable_sort(b.by_cost.begin(), b.by_cost.end(), [&](uint32_t x, uint32_t y) { return cost[x] > cost[y]; });
+    b.fields.resize(b.tasks.size());
+    b.routes.resize(b.tasks.size());
+}
 
-    // The searches, shared out over the workers and the calling thread;
-    // each result has its own place, so the order of work plays no part.
-    std::vector<DistanceField> fields(tasks.size());
-    std::vector<std::vector<int32_t>> routes(tasks.size());
-    const auto run = [&](SearchScratch& s, size_t first, size_t step) {
-        for (size_t i = first; i < tasks.size(); i += step) {
-            const Task& t = tasks[i];
-            if (t.field)
-                fields[i] = search_field(grid, s, t.reach, t.target);
-            else
-                routes[i] = search_route(grid, s, wave_top, t.from, t.target);
-        }
-    };
-    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min({tasks.size(), hardware, size_t{4}}) - 1;
-    if (helpers > 0) {
-        if (c.workers.size() < helpers) c.workers.resize(helpers);
-        std::vector<std::thread> threads;
-        for (size_t w = 0; w < helpers; ++w) {
-            SearchScratch& s = c.workers[w];
-            // A worker's mask starts as the walls are now.
-            size_scratch(s, c.search.closed);
-            threads.emplace_back(run, std::ref(s), w + 1, helpers + 1);
-        }
-        run(c.search, 0, helpers + 1);
-        for (std::thread& t : threads) t.join();
-    } else {
-        run(c.search, 0, 1);
+// Takes up the batch's tasks one after another until none is left; each
+// result has its own place, so which thread does what plays no part.
+void work_batch(JourneyBatch& b, SearchScratch& s) {
+    for (;;) {
+        const size_t k = b.next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= b.by_cost.size()) return;
+        const uint32_t i = b.by_cost[k];
+        const JourneyTask& t = b.tasks[i];
+        if (t.field)
+            b.fields[i] = search_field(b.stride, s, t.reach, t.target);
+        else
+            b.routes[i] = search_route(b.stride, s, b.wave_top, t.from, t.target);
     }
+}
 
-    // Into the stores in the order of the questions.
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        const Task& t = tasks[i];
+// Sets `helpers` worker threads to the batch, each on a scratch of its own.
+void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
+    helpers = std::min(helpers, b.tasks.size());
+    if (c.workers.size() < helpers) {
+        c.workers.resize(helpers);
+        // A worker's mask starts as the walls are now, and is kept so.
+        for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
+    }
+    for (size_t w = 0; w < helpers; ++w) b.threads.emplace_back(work_batch, std::ref(b), std::ref(c.workers[w]));
+}
+
+// The calling thread does what is left of the batch, and waits for the
+// workers.
+void complete_batch(PathCaches& c, JourneyBatch& b) {
+    work_batch(b, c.search);
+    for (std::thread& t : b.threads) t.join();
+    b.threads.clear();
+}
+
+// Into the stores in the order of the questions.
+void apply_batch(PathCaches& c, JourneyBatch& b) {
+    for (size_t i = 0; i < b.tasks.size(); ++i) {
+        const JourneyTask& t = b.tasks[i];
         if (t.field) {
-            keep_field(c, std::move(fields[i]));
+            keep_field(c, std::move(b.fields[i]));
         } else {
             note_demand(c, t.target);
-            if (routes[i].empty()) {
+            if (b.routes[i].empty()) {
                 if (c.no_route.size() >= demand_limit) c.no_route.clear();
                 c.no_route.insert(journey_key(t.from, t.target));
             } else {
-                keep_route(c, std::move(routes[i]), t.target);
+                keep_route(c, std::move(b.routes[i]), t.target);
             }
         }
     }
     trim_routes(c);
 }
 
+// A batch for the questions, planned on the caches as they are now.
+std::unique_ptr<JourneyBatch> new_batch(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                                        const std::vector<std::pair<int32_t, int32_t>>& questions) {
+    ensure_walls(grid, c);
+    if (c.known_top != wave_top) {
+        c.forget_journeys();
+        c.known_top = wave_top;
+    }
+    auto b = std::make_unique<JourneyBatch>();
+    b->questions = questions;
+    b->wave_top = wave_top;
+    b->stride = grid.stride();
+    plan_batch(grid, c, *b);
+    b->changes = c.changes;
+    return b;
+}
+
+// Stops the workers after the task each is on, and waits for them.
+void cancel_batch(JourneyBatch& b) {
+    b.next.store(b.by_cost.size());
+    for (std::thread& t : b.threads) t.join();
+    b.threads.clear();
+}
+
+}  // namespace
+
+void finish_batch(PathCaches& c) {
+    if (c.batch == nullptr) return;
+    cancel_batch(*c.batch);
+    c.batch.reset();
+}
+
+void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                    const std::vector<std::pair<int32_t, int32_t>>& questions) {
+    finish_batch(c);
+    if (questions.empty() || wave_top < 1) return;
+    const size_t helpers = std::min<size_t>(processors(), 4) - 1;
+    if (helpers == 0) return;  // nothing would run beside the caller
+    c.batch = new_batch(grid, c, wave_top, questions);
+    launch_batch(c, *c.batch, helpers);
+}
+
+void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                      const std::vector<std::pair<int32_t, int32_t>>& questions) {
+    // A batch started earlier serves if it was planned for these questions
+    // on the caches as they are now; its results are then exactly those of
+    // a batch planned and worked out here.
+    std::unique_ptr<JourneyBatch> b = std::move(c.batch);
+    if (b != nullptr && (b->changes != c.changes || b->wave_top != wave_top || b->questions != questions)) {
+        cancel_batch(*b);
+        b.reset();
+    }
+    if (b != nullptr) complete_batch(c, *b);
+    if (b == nullptr) {
+        if (questions.empty() || wave_top < 1) return;
+        b = new_batch(grid, c, wave_top, questions);
+        if (b->tasks.empty()) return;
+        launch_batch(c, *b, std::min<size_t>(processors(), 4) - 1);
+        complete_batch(c, *b);
+    }
+    apply_batch(c, *b);
+    ++c.changes;
+}
+
 void journeys_blocked_changing(MapGrid&, PathCaches& c, int32_t cell, bool now_blocked) {
+    finish_batch(c);
+    ++c.changes;
     if (!c.walls_valid) return;
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
+    for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     ++c.wall_epoch;
     if (!now_blocked) {
         c.forget_journeys();

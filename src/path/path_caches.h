@@ -13,7 +13,10 @@
 // can shorten any distance and drops everything.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -59,6 +62,26 @@ struct SearchScratch {
     bool cut_short = false;  // the last search stopped at its level limit
 };
 
+// The new journeys of one batch of questions and their searches, worked
+// out on worker threads.
+struct JourneyTask {
+    int32_t from, target;
+    bool field;     // a distance field from the target, else a route
+    int32_t reach;  // of the field
+};
+struct JourneyBatch {
+    std::vector<std::pair<int32_t, int32_t>> questions;  // as asked: (tile, target)
+    uint64_t changes = 0;  // PathCaches::changes when it was planned
+    int32_t wave_top = 0;
+    int32_t stride = 0;
+    std::vector<JourneyTask> tasks;  // in the order of the questions
+    std::vector<uint32_t> by_cost;   // the tasks, largest first
+    std::vector<DistanceField> fields;
+    std::vector<std::vector<int32_t>> routes;
+    std::atomic<size_t> next{0};  // the next entry of by_cost to take up
+    std::vector<std::thread> threads;
+};
+
 struct RouteRef {
     uint32_t route = 0;
     uint32_t position = 0;  // index of the tile the unit stands on
@@ -94,7 +117,13 @@ struct PathCaches {
     // and the edges, and between searches the walls as they are.
     SearchScratch search;
     bool walls_valid = false;
+    // One for each worker thread; their masks follow the walls like the
+    // search's own.
     std::vector<SearchScratch> workers;
+    // Started before the questions are asked (while the frame draws), used
+    // when they are asked if nothing changed meanwhile.
+    std::unique_ptr<JourneyBatch> batch;
+    uint64_t changes = 0;  // goes up with every change of what follows
 
     std::vector<DistanceField> fields;
     size_t field_bytes = 0;
@@ -115,6 +144,10 @@ struct PathCaches {
     uint64_t clock = 0;       // counts answers, for the least recently used
     int32_t known_top = -1;   // the wave_top the routes were found under
 
+    PathCaches() = default;
+    PathCaches(const PathCaches&) = delete;
+    PathCaches& operator=(const PathCaches&) = delete;
+    ~PathCaches();
     // Drops everything learnt about the grid.
     void forget();
     // Drops the distances and routes only.
@@ -131,6 +164,12 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
 // journeys among questions about to be asked (cell numbers of map tiles).
 void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                       const std::vector<std::pair<int32_t, int32_t>>& questions);
+// Starts working out, on worker threads beside the caller, the new journeys
+// among questions that prepare_journeys will be given later.
+void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
+                    const std::vector<std::pair<int32_t, int32_t>>& questions);
+// Stops the journeys started, and drops them.
+void finish_batch(PathCaches& c);
 // Keeps the walls, fields and routes right when a cell's walkability changes.
 void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool now_blocked);
 

@@ -343,17 +343,34 @@ void ready_path_search(MapGrid& grid, PathSearch& search) {
     ensure_walls(grid, search.caches());
 }
 
-void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
-    // Before the first wave the reach is not set yet; those first answers
-    // are found as they are asked.
-    if (search.wave_top < 1) return;
-    attach(grid, search);
+namespace {
+
+// The questions as (tile, target) cell numbers, those between two map tiles
+// that are not the same.
+std::vector<std::pair<int32_t, int32_t>> question_cells(const MapGrid& grid,
+                                                        const std::vector<PathQuestion>& questions) {
     std::vector<std::pair<int32_t, int32_t>> cells;
     cells.reserve(questions.size());
     for (const PathQuestion& q : questions)
         if (grid.in_map(q.from_x, q.from_y) && grid.in_map(q.to_x, q.to_y) && (q.from_x != q.to_x || q.from_y != q.to_y))
             cells.emplace_back(grid.cell_number(q.from_x, q.from_y), grid.cell_number(q.to_x, q.to_y));
-    prepare_journeys(grid, search.caches(), search.wave_top, cells);
+    return cells;
+}
+
+}  // namespace
+
+void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
+    // Before the first wave the reach is not set yet; those first answers
+    // are found as they are asked.
+    if (search.wave_top < 1) return;
+    attach(grid, search);
+    prepare_journeys(grid, search.caches(), search.wave_top, question_cells(grid, questions));
+}
+
+void start_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
+    if (search.wave_top < 1) return;
+    attach(grid, search);
+    start_journeys(grid, search.caches(), search.wave_top, question_cells(grid, questions));
 }
 
 }  // namespace kw

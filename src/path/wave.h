@@ -63,5 +63,10 @@ struct PathQuestion {
 // there are several, so that the calls find them ready; their answers are
 // the same with or without this.
 void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions);
+// Starts working out those new journeys on worker threads beside the
+// caller, for prepare_path_steps to take up if it is given the same
+// questions with nothing changed in between; the answers are the same with
+// or without this.
+void start_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions);
 
 }  // namespace kw
