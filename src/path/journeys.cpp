@@ -474,7 +474,6 @@ void PathCaches::forget() {
 }
 
 void PathCaches::forget_journeys() {
-    ++changes;
     fields.clear();
     field_bytes = 0;
     routes.clear();
@@ -493,7 +492,6 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
         c.known_top = wave_top;
     }
     ++c.clock;
-    ++c.changes;
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
     if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
@@ -558,9 +556,9 @@ size_t processors() {
 // What each question will need: nothing when a field or a route is there
 // already; a field for a target asked for often enough, now and before,
 // that it costs less than the routes; else a route. The tasks are listed in
-// the order of the questions, and `by_cost` gives them largest first, the
-// order in which they are taken up.
-void plan_batch(const MapGrid& grid, const PathCaches& c, JourneyBatch& b) {
+// the order of the questions, each with its estimated cost.
+void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std::pair<int32_t, int32_t>>& questions,
+                JourneyBatch& b) {
     const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
@@ -570,20 +568,20 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, JourneyBatch& b) {
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
     std::unordered_map<int32_t, bool> field_wanted;
-    for (const auto& [from, target] : b.questions)
+    for (const auto& [from, target] : questions)
         if (new_journey(from, target)) {
             ++asked[target];
             int32_t& r = reach[target];
             r = std::max(r, field_reach(grid, c, from, target));
         }
-    for (const auto& [from, target] : b.questions)
+    for (const auto& [from, target] : questions)
         if (new_journey(from, target)) {
             bool& wanted = field_wanted[target];
             wanted = wanted || field_pays(grid, c, from, target, demand_of(c, target) + asked[target]);
         }
     const int32_t stride = grid.stride();
-    std::vector<int64_t> cost;
-    for (const auto& [from, target] : b.questions) {
+    std::vector<int64_t>& cost = b.cost;
+    for (const auto& [from, target] : questions) {
         if (!new_journey(from, target)) continue;
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
@@ -598,11 +596,43 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, JourneyBatch& b) {
             cost.push_back((dx + 1) * (dy + 1));
         }
     }
-    b.by_cost.resize(b.tasks.size());
-    for (uint32_t i = 0; i < b.by_cost.size(); ++i) b.by_cost[i] = i;
-    std::stable_sort(b.by_cost.begin(), b.by_cost.end(), [&](uint32_t x, uint32_t y) { return cost[x] > cost[y]; });
     b.fields.resize(b.tasks.size());
     b.routes.resize(b.tasks.size());
+    b.done.assign(b.tasks.size(), 0);
+}
+
+// The tasks without a result yet into `by_cost`, largest first: the order
+// in which they are taken up.
+void list_work(JourneyBatch& b) {
+    b.by_cost.clear();
+    for (uint32_t i = 0; i < b.tasks.size(); ++i)
+        if (b.done[i] == 0) b.by_cost.push_back(i);
+    std::stable_sort(b.by_cost.begin(), b.by_cost.end(),
+                     [&](uint32_t x, uint32_t y) { return b.cost[x] > b.cost[y]; });
+    b.next.store(0);
+}
+
+// Takes over the results an earlier batch has for the same tasks: a search
+// depends on nothing but the walls, the reach and its two ends.
+void take_results(JourneyBatch& b, JourneyBatch& earlier) {
+    std::unordered_map<uint64_t, uint32_t> found;
+    for (uint32_t i = 0; i < earlier.tasks.size(); ++i) {
+        const JourneyTask& t = earlier.tasks[i];
+        if (earlier.done[i] == 0) continue;
+        found.emplace(t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target), i);
+    }
+    for (uint32_t i = 0; i < b.tasks.size(); ++i) {
+        const JourneyTask& t = b.tasks[i];
+        const auto it = found.find(t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target));
+        if (it == found.end()) continue;
+        const JourneyTask& e = earlier.tasks[it->second];
+        if (e.field != t.field || e.reach != t.reach) continue;
+        if (t.field)
+            b.fields[i] = std::move(earlier.fields[it->second]);
+        else
+            b.routes[i] = std::move(earlier.routes[it->second]);
+        b.done[i] = 1;
+    }
 }
 
 // Takes up the batch's tasks one after another until none is left; each
@@ -617,6 +647,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
             b.fields[i] = search_field(b.stride, s, t.reach, t.target);
         else
             b.routes[i] = search_route(b.stride, s, b.wave_top, t.from, t.target);
+        b.done[i] = 1;
     }
 }
 
@@ -659,19 +690,14 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
 }
 
 // A batch for the questions, planned on the caches as they are now.
-std::unique_ptr<JourneyBatch> new_batch(MapGrid& grid, PathCaches& c, int32_t wave_top,
+std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c, int32_t wave_top,
                                         const std::vector<std::pair<int32_t, int32_t>>& questions) {
-    ensure_walls(grid, c);
-    if (c.known_top != wave_top) {
-        c.forget_journeys();
-        c.known_top = wave_top;
-    }
     auto b = std::make_unique<JourneyBatch>();
-    b->questions = questions;
     b->wave_top = wave_top;
     b->stride = grid.stride();
-    plan_batch(grid, c, *b);
-    b->changes = c.changes;
+    b->wall_epoch = c.wall_epoch;
+    plan_batch(grid, c, questions, *b);
+    list_work(*b);
     return b;
 }
 
@@ -693,38 +719,45 @@ void finish_batch(PathCaches& c) {
 void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                     const std::vector<std::pair<int32_t, int32_t>>& questions) {
     finish_batch(c);
-    if (questions.empty() || wave_top < 1) return;
+    // A new reach drops what is known, which is left to the questions.
+    if (questions.empty() || wave_top < 1 || c.known_top != wave_top) return;
     const size_t helpers = std::min<size_t>(processors(), 4) - 1;
     if (helpers == 0) return;  // nothing would run beside the caller
+    ensure_walls(grid, c);
     c.batch = new_batch(grid, c, wave_top, questions);
     launch_batch(c, *c.batch, helpers);
 }
 
 void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                       const std::vector<std::pair<int32_t, int32_t>>& questions) {
-    // A batch started earlier serves if it was planned for these questions
-    // on the caches as they are now; its results are then exactly those of
-    // a batch planned and worked out here.
-    std::unique_ptr<JourneyBatch> b = std::move(c.batch);
-    if (b != nullptr && (b->changes != c.changes || b->wave_top != wave_top || b->questions != questions)) {
-        cancel_batch(*b);
-        b.reset();
+    // The searches a batch started earlier has done serve while the walls
+    // are as they were; what is needed is planned here, on the caches as
+    // they are now, so that the stores end up as without the earlier batch.
+    std::unique_ptr<JourneyBatch> earlier = std::move(c.batch);
+    if (earlier != nullptr) {
+        cancel_batch(*earlier);
+        if (earlier->wall_epoch != c.wall_epoch || earlier->wave_top != wave_top || earlier->stride != grid.stride())
+            earlier.reset();
     }
-    if (b != nullptr) complete_batch(c, *b);
-    if (b == nullptr) {
-        if (questions.empty() || wave_top < 1) return;
-        b = new_batch(grid, c, wave_top, questions);
-        if (b->tasks.empty()) return;
-        launch_batch(c, *b, std::min<size_t>(processors(), 4) - 1);
-        complete_batch(c, *b);
+    if (questions.empty() || wave_top < 1) return;
+    ensure_walls(grid, c);
+    if (c.known_top != wave_top) {
+        c.forget_journeys();
+        c.known_top = wave_top;
     }
+    std::unique_ptr<JourneyBatch> b = new_batch(grid, c, wave_top, questions);
+    if (b->tasks.empty()) return;
+    if (earlier != nullptr) {
+        take_results(*b, *earlier);
+        list_work(*b);
+    }
+    launch_batch(c, *b, std::min<size_t>(processors(), 4) - 1);
+    complete_batch(c, *b);
     apply_batch(c, *b);
-    ++c.changes;
 }
 
 void journeys_blocked_changing(MapGrid&, PathCaches& c, int32_t cell, bool now_blocked) {
     finish_batch(c);
-    ++c.changes;
     if (!c.walls_valid) return;
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;

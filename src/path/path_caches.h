@@ -70,12 +70,13 @@ struct JourneyTask {
     int32_t reach;  // of the field
 };
 struct JourneyBatch {
-    std::vector<std::pair<int32_t, int32_t>> questions;  // as asked: (tile, target)
-    uint64_t changes = 0;  // PathCaches::changes when it was planned
+    uint64_t wall_epoch = 0;  // the walls the searches see
     int32_t wave_top = 0;
     int32_t stride = 0;
     std::vector<JourneyTask> tasks;  // in the order of the questions
-    std::vector<uint32_t> by_cost;   // the tasks, largest first
+    std::vector<int64_t> cost;       // estimated, by task
+    std::vector<uint8_t> done;       // by task: its result is there already
+    std::vector<uint32_t> by_cost;   // the tasks left to do, largest first
     std::vector<DistanceField> fields;
     std::vector<std::vector<int32_t>> routes;
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
@@ -120,10 +121,9 @@ struct PathCaches {
     // One for each worker thread; their masks follow the walls like the
     // search's own.
     std::vector<SearchScratch> workers;
-    // Started before the questions are asked (while the frame draws), used
-    // when they are asked if nothing changed meanwhile.
+    // Searches started before the questions are asked (while the frame
+    // draws), taken up when they are asked if the walls stayed the same.
     std::unique_ptr<JourneyBatch> batch;
-    uint64_t changes = 0;  // goes up with every change of what follows
 
     std::vector<DistanceField> fields;
     size_t field_bytes = 0;
