@@ -4,6 +4,7 @@
 // ahead, and the path_mark layer compared wherever the test reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -82,6 +83,18 @@ TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
         }
 
         for (int32_t tick = 0; tick < 90; ++tick) {
+            // Now and then their searches started earlier still, as the
+            // frame does before it draws: on the questions in another order
+            // or on some of them, with a cell changed before they are taken
+            // up, or with single questions asked meanwhile.
+            if (w.chance(40)) {
+                std::vector<PathQuestion> early;
+                for (const Walker& u : walkers)
+                    if ((u.x != u.tx || u.y != u.ty) && !w.chance(20)) early.push_back({u.x, u.y, u.tx, u.ty});
+                std::shuffle(early.begin(), early.end(), w.rng);
+                start_path_steps(w.fast, w.search, early);
+                if (w.chance(20)) w.set_blocked(w.pick(1, width), w.pick(1, height), w.chance(30) ? 0 : 1);
+            }
             // Mostly the questions of the tick asked ahead, as the object
             // pass does; some of them go stale as orders change below.
             if (w.chance(60)) {
