@@ -80,6 +80,8 @@ struct Scene {
         derive_blocked_layer(h.game);
         build_minimap_image(h.game);
         h.game.path = PathSearch{};
+        // What start-up does after loading a map.
+        ready_path_search(m, h.game.path);
         reachable = test::walk_distances(grid(), 6, 6).reached;
         h.backend.mouse = {640, 512, false, false};
     }

@@ -44,9 +44,9 @@ void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
     if (&s.closed != &walls) s.closed = walls;
     // Every map cell enters a search's lists at most once; the map cells are
     // fewer than the grid's.
-    if (s.queue.size() != walls.size() + 1) s.queue.assign(walls.size() + 1, 0);
-    if (s.order.size() != walls.size()) s.order.assign(walls.size(), {});
-    if (s.later.size() != walls.size()) s.later.assign(walls.size(), {});
+    s.queue.make(walls.size() + 1);
+    s.order.make(walls.size());
+    s.later.make(walls.size());
 }
 
 void ensure_walls(const MapGrid& grid, PathCaches& c) {
@@ -651,14 +651,21 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
     }
 }
 
+// The worker threads beside the calling one.
+size_t helper_count() { return std::min<size_t>(processors(), 4) - 1; }
+
+// Scratch for `helpers` workers.
+void make_workers(PathCaches& c, size_t helpers) {
+    if (c.workers.size() >= helpers) return;
+    c.workers.resize(helpers);
+    // A worker's mask starts as the walls are now, and is kept so.
+    for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
+}
+
 // Sets `helpers` worker threads to the batch, each on a scratch of its own.
 void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
     helpers = std::min(helpers, b.tasks.size());
-    if (c.workers.size() < helpers) {
-        c.workers.resize(helpers);
-        // A worker's mask starts as the walls are now, and is kept so.
-        for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
-    }
+    make_workers(c, helpers);
     for (size_t w = 0; w < helpers; ++w) b.threads.emplace_back(work_batch, std::ref(b), std::ref(c.workers[w]));
 }
 
@@ -710,6 +717,10 @@ void cancel_batch(JourneyBatch& b) {
 
 }  // namespace
 
+void ready_workers(PathCaches& c) {
+    if (c.walls_valid) make_workers(c, helper_count());
+}
+
 void finish_batch(PathCaches& c) {
     if (c.batch == nullptr) return;
     cancel_batch(*c.batch);
@@ -719,11 +730,15 @@ void finish_batch(PathCaches& c) {
 void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                     const std::vector<std::pair<int32_t, int32_t>>& questions) {
     finish_batch(c);
-    // A new reach drops what is known, which is left to the questions.
-    if (questions.empty() || wave_top < 1 || c.known_top != wave_top) return;
-    const size_t helpers = std::min<size_t>(processors(), 4) - 1;
+    if (questions.empty() || wave_top < 1) return;
+    const size_t helpers = helper_count();
     if (helpers == 0) return;  // nothing would run beside the caller
     ensure_walls(grid, c);
+    // A new reach drops what is known, as any answer under it would.
+    if (c.known_top != wave_top) {
+        c.forget_journeys();
+        c.known_top = wave_top;
+    }
     c.batch = new_batch(grid, c, wave_top, questions);
     launch_batch(c, *c.batch, helpers);
 }
@@ -751,7 +766,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         take_results(*b, *earlier);
         list_work(*b);
     }
-    launch_batch(c, *b, std::min<size_t>(processors(), 4) - 1);
+    launch_batch(c, *b, helper_count());
     complete_batch(c, *b);
     apply_batch(c, *b);
 }

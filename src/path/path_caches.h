@@ -47,18 +47,34 @@ struct Route {
     bool live = false;
 };
 
+// Room for a list of up to `size` entries, whose pages are not touched
+// until entries are written: a search of a few cells on a large map costs
+// a few pages, not the map.
+template <class T>
+struct ListRoom {
+    std::unique_ptr<T[]> entries;
+    size_t size = 0;
+    void make(size_t n) {
+        if (size == n) return;
+        entries = std::make_unique_for_overwrite<T[]>(n);
+        size = n;
+    }
+    T* data() { return entries.get(); }
+    T& operator[](size_t i) { return entries[i]; }
+};
+
 // What one breadth-first search works in: the wall mask, on which it marks
 // the cells it reaches while it runs, and the reached cells in order. The
 // search's own, and one for each worker.
 struct SearchScratch {
     std::vector<uint8_t> closed;
-    std::vector<int32_t> queue;
+    ListRoom<int32_t> queue;
     // The best-first search for a route: the cells it reached, in order, and
     // those left pending for the next length, with their columns.
     struct Open {
         int32_t cell, x;
     };
-    std::vector<Open> order, later;
+    ListRoom<Open> order, later;
     bool cut_short = false;  // the last search stopped at its level limit
 };
 
@@ -168,6 +184,8 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
 // among questions that prepare_journeys will be given later.
 void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                     const std::vector<std::pair<int32_t, int32_t>>& questions);
+// Makes the scratch of the worker threads (after ensure_walls).
+void ready_workers(PathCaches& c);
 // Stops the journeys started, and drops them.
 void finish_batch(PathCaches& c);
 // Keeps the walls, fields and routes right when a cell's walkability changes.

@@ -341,6 +341,7 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
 void ready_path_search(MapGrid& grid, PathSearch& search) {
     attach(grid, search);
     ensure_walls(grid, search.caches());
+    ready_workers(search.caches());
 }
 
 namespace {
@@ -357,20 +358,27 @@ std::vector<std::pair<int32_t, int32_t>> question_cells(const MapGrid& grid,
     return cells;
 }
 
+// The reach the next questions will be answered with: before the first wave
+// the one that wave will set. Working out journeys ahead leaves wave_top
+// itself alone.
+int32_t coming_wave_top(const MapGrid& grid, const PathSearch& search) {
+    return search.wave_top == -1 ? first_wave_top(grid) : search.wave_top;
+}
+
 }  // namespace
 
 void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
-    // Before the first wave the reach is not set yet; those first answers
-    // are found as they are asked.
-    if (search.wave_top < 1) return;
+    const int32_t top = coming_wave_top(grid, search);
+    if (top < 1) return;
     attach(grid, search);
-    prepare_journeys(grid, search.caches(), search.wave_top, question_cells(grid, questions));
+    prepare_journeys(grid, search.caches(), top, question_cells(grid, questions));
 }
 
 void start_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
-    if (search.wave_top < 1) return;
+    const int32_t top = coming_wave_top(grid, search);
+    if (top < 1) return;
     attach(grid, search);
-    start_journeys(grid, search.caches(), search.wave_top, question_cells(grid, questions));
+    start_journeys(grid, search.caches(), top, question_cells(grid, questions));
 }
 
 }  // namespace kw
