@@ -9,10 +9,17 @@
 namespace kw {
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-// std::nearbyint follows the current rounding mode, which the engine never
-// changes from round-to-nearest-even.
+// Adding and taking away 2^52 leaves exactly the nearest integer in the
+// current rounding mode, which the engine never changes from
+// round-to-nearest-even: the sum has no bits below the units. It is what
+// std::nearbyint gives, without a call into the maths library on processors
+// without a rounding instruction; doubles of 2^52 and more are integers
+// already. (No fast-math anywhere keeps the compiler from folding it away.)
 inline int32_t round_half_even(double v) {
-    double r = std::nearbyint(v);
+    constexpr double two_52 = 4503599627370496.0;
+    double r = v;
+    if (v > 0.0 && v < two_52) r = (v + two_52) - two_52;
+    else if (v < 0.0 && v > -two_52) r = -((-v + two_52) - two_52);
     if (!(r >= -2147483648.0)) return INT32_MIN;  // also NaN
     if (r > 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(r);
