@@ -3,6 +3,7 @@
 // Every float -> int conversion rounds to nearest with halves to even, and
 // millisecond clock differences are taken modulo 2^32.
 #pragma once
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +16,8 @@ namespace kw {
 // std::nearbyint gives, without a call into the maths library on processors
 // without a rounding instruction; doubles of 2^52 and more are integers
 // already. (No fast-math anywhere keeps the compiler from folding it away.)
+static_assert(FLT_EVAL_METHOD == 0, "the engine's arithmetic needs floats and doubles evaluated at their own precision");
+
 inline int32_t round_half_even(double v) {
     constexpr double two_52 = 4503599627370496.0;
     double r = v;
