@@ -11,7 +11,8 @@
 // frame.
 //
 // Map loading: 2048 x 2048 and 4096 x 4096 maps of canonical cells, the map
-// file read, parsed, the blocked layer and the minimap built.
+// file read, parsed, the blocked layer and the minimap built; the first load
+// (into fresh memory) beside the mean, 99th percentile and worst.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,8 +122,10 @@ void BM_WorstScreenGrass32x16(benchmark::State& state) { worst_screen(state, min
 BENCHMARK(BM_WorstScreenGrass64x32)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_WorstScreenGrass32x16)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One load of a side x side map into a started game; reported per load with
-// the rate in cells per microsecond.
+// Loads of a side x side map into a started game; reported per load with
+// the rate in cells per microsecond. The first load writes the grid into
+// memory fresh from the system, as the program's one load at start-up does;
+// later loads reuse the grid's memory. Both are reported.
 void map_load(benchmark::State& state, int32_t side) {
     test::ScratchFolder f;
     write_worst_pack(f, 64, 32, 10);
@@ -133,6 +136,7 @@ void map_load(benchmark::State& state, int32_t side) {
     map.reserve(row.size() * static_cast<size_t>(side));
     for (int32_t y = 0; y < side; ++y) map += row;
     f.write("Maps/Big.map", map);
+    map = {};
     test::HeadlessGame h(f.path().string());
     start_up(h.game);
     std::vector<double> ms;
@@ -143,18 +147,20 @@ void map_load(benchmark::State& state, int32_t side) {
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (!ok) state.SkipWithError("map refused");
     }
+    state.counters["first_ms"] = ms.front();
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms) sum += v;
     state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["worst_ms"] = ms.back();
     state.counters["cells_per_us"] = static_cast<double>(side) * side / (ms.front() * 1000.0);
 }
 
 void BM_MapLoad2048(benchmark::State& state) { map_load(state, 2048); }
 void BM_MapLoad4096(benchmark::State& state) { map_load(state, 4096); }
-BENCHMARK(BM_MapLoad2048)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_MapLoad4096)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MapLoad2048)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MapLoad4096)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace kw

@@ -254,29 +254,59 @@ std::optional<std::string> FileSystem::resolve_for_writing(const std::string& pa
     return join(*folder, parts.back());
 }
 
-std::optional<std::string> FileSystem::read(const std::string& path, size_t max_bytes, bool cut) const {
+namespace {
+
+// Where a whole-file read puts its bytes: room(total, kept) gives space for
+// total bytes with the first `kept` of those already read unchanged.
+struct StringSink {
+    std::string& bytes;
+    char* room(size_t total, size_t) {
+        if (bytes.size() < total) bytes.resize(total);
+        return bytes.data();
+    }
+    void finish(size_t size) { bytes.resize(size); }
+};
+
+struct BlockSink {
+    FileBlock& block;
+    char* room(size_t total, size_t kept) {
+        if (block.memory.size() < total) {
+            // Doubling, so that a file growing while it is read is copied a
+            // bounded number of times.
+            PageMemory bigger(std::max(total, 2 * block.memory.size()));
+            if (kept != 0) std::memcpy(bigger.data(), block.memory.data(), kept);
+            block.memory = std::move(bigger);
+        }
+        block.memory.written();
+        return static_cast<char*>(block.memory.data());
+    }
+    void finish(size_t size) { block.size = size; }
+};
+
+}  // namespace
+
+template <class Sink>
+bool FileSystem::read(const std::string& path, size_t max_bytes, bool cut, Sink& sink) const {
     const auto host = resolve(path);
-    if (!host) return std::nullopt;
+    if (!host) return false;
     // Non-blocking, so that a FIFO or device standing in a file's place
     // cannot hold the open; it is then turned away by its type.
     const int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return false;
     struct stat st {};
-    std::string bytes;
+    size_t have = 0;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
     if (ok && !cut && static_cast<uint64_t>(st.st_size) > max_bytes) ok = false;
     if (ok) {
         // The size is a hint: the bytes that are there count, up to the limit.
         const size_t want = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_bytes);
-        bytes.resize(want);
-        size_t have = 0;
+        char* const bytes = sink.room(want, 0);
         while (ok && have < want) {
-            const ssize_t n = ::read(fd, bytes.data() + have, want - have);
+            const ssize_t n = ::read(fd, bytes + have, want - have);
             if (n < 0) ok = false;
             if (n <= 0) break;
             have += static_cast<size_t>(n);
         }
-        bytes.resize(have);
         // A file that grew since fstat is read on, in pieces, up to the limit.
         if (ok && !cut && have == want) {
             char piece[1 << 16];
@@ -284,17 +314,32 @@ std::optional<std::string> FileSystem::read(const std::string& path, size_t max_
                 const ssize_t n = ::read(fd, piece, sizeof piece);
                 if (n < 0) ok = false;
                 if (n <= 0) break;
-                if (bytes.size() + static_cast<size_t>(n) > max_bytes) {
+                if (have + static_cast<size_t>(n) > max_bytes) {
                     ok = false;
                     break;
                 }
-                bytes.append(piece, static_cast<size_t>(n));
+                std::memcpy(sink.room(have + static_cast<size_t>(n), have) + have, piece, static_cast<size_t>(n));
+                have += static_cast<size_t>(n);
             }
         }
     }
     ::close(fd);
-    if (!ok) return std::nullopt;
+    if (ok) sink.finish(have);
+    return ok;
+}
+
+std::optional<std::string> FileSystem::read(const std::string& path, size_t max_bytes, bool cut) const {
+    std::string bytes;
+    StringSink sink{bytes};
+    if (!read(path, max_bytes, cut, sink)) return std::nullopt;
     return bytes;
+}
+
+std::optional<FileBlock> FileSystem::read_file_block(const std::string& path, size_t max_bytes) const {
+    FileBlock block;
+    BlockSink sink{block};
+    if (!read(path, max_bytes, false, sink)) return std::nullopt;
+    return block;
 }
 
 std::optional<std::string> FileSystem::read_file(const std::string& path, size_t max_bytes) const {

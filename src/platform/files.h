@@ -20,7 +20,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/page_memory.h"
 
 namespace kw {
 
@@ -49,6 +52,15 @@ private:
     size_t position_ = 0;
 };
 
+// A whole file in one block of memory that is written only by the read: for
+// the largest files (a map of sixteen million cells), where a zero-filled
+// buffer would cost as much again as the read.
+struct FileBlock {
+    PageMemory memory;
+    size_t size = 0;
+    std::string_view bytes() const { return {static_cast<const char*>(memory.data()), size}; }
+};
+
 class FileSystem {
 public:
     explicit FileSystem(std::string root) : root_(std::move(root)) {}
@@ -66,6 +78,8 @@ public:
     // Only the first count bytes, for files whose later bytes are ignored.
     std::optional<std::string> read_file_start(const std::string& path, size_t count) const;
     std::optional<FileReader> open_file_read(const std::string& path, size_t max_bytes = max_data_file_bytes) const;
+    // The whole regular file as read_file reads it, in a FileBlock.
+    std::optional<FileBlock> read_file_block(const std::string& path, size_t max_bytes) const;
     // Names of the regular files in folder whose names match pattern ('*' and
     // '?' wildcards, letter case ignored as for paths); sub-folders and links
     // leading outside are left out. Names come as Windows-1252 text where the
@@ -74,6 +88,8 @@ public:
 
 private:
     std::optional<std::string> read(const std::string& path, size_t max_bytes, bool cut) const;
+    template <class Sink>
+    bool read(const std::string& path, size_t max_bytes, bool cut, Sink& sink) const;
     std::string root_;
 };
 

@@ -4,13 +4,16 @@
 #include "world/map_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/config.h"
 #include "base/numbers.h"
+#include "platform/platform.h"
+#include "platform/workers.h"
 #include "world/minimap.h"
 #include "world/world_layer.h"
 
@@ -44,31 +47,125 @@ int32_t parse_cell(const std::string& line, size_t first, size_t count) {
 
 namespace {
 
-// The end of the line that starts at `from`: the first CR, LF or NUL, or the
-// end of the bytes.
-size_t line_end(const std::string& bytes, size_t from) {
-    const char* p = bytes.data() + from;
-    const char* const end = bytes.data() + bytes.size();
+// The end of the line that starts at p: the first CR, LF or NUL, or limit.
+const char* line_end(const char* p, const char* const limit) {
     // Eight bytes at a time while none of them ends the line: a word holds a
     // byte b exactly when (w ^ b * ones) has a zero byte.
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto has_zero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
-    while (end - p >= 8) {
+    while (limit - p >= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         if (has_zero(w) || has_zero(w ^ (ones * '\n')) || has_zero(w ^ (ones * '\r'))) break;
         p += 8;
     }
-    while (p != end && *p != '\n' && *p != '\r' && *p != '\0') ++p;
-    return static_cast<size_t>(p - bytes.data());
+    while (p != limit && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+    return p;
 }
 
 // Where the next line starts after a line ending at `end`: a CR takes a
 // following LF into its line end.
-size_t next_line(const std::string& bytes, size_t end) {
-    if (end >= bytes.size()) return end;
-    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
+const char* next_line(const char* end, const char* const limit) {
+    if (end == limit) return end;
+    if (*end == '\r' && limit - end >= 2 && end[1] == '\n') return end + 2;
     return end + 1;
+}
+
+// One row of w cells from the line that starts at `line` (the file ends at
+// limit) into cells[0 .. w-1]; cells beyond the line's end are 0. Returns
+// the line's end.
+const char* parse_row(const char* p, const char* const limit, int64_t w, int32_t* const cells) {
+    int64_t x = 0;
+    // The canonical three digits while they last: digits also tell that the
+    // line has not ended yet.
+    for (; x < w && limit - p >= cell_chars; ++x, p += cell_chars) {
+        const unsigned d0 = static_cast<unsigned char>(p[0]) - '0', d1 = static_cast<unsigned char>(p[1]) - '0',
+                       d2 = static_cast<unsigned char>(p[2]) - '0';
+        if ((d0 | d1 | d2) >= 10) break;
+        cells[x] = static_cast<int32_t>(d0 * 100 + d1 * 10 + d2);
+    }
+    // The rest of the line by the general reader, a cell cut by the line's
+    // end holding what is there.
+    const char* const end = line_end(p, limit);
+    for (; x < w && p < end; ++x) {
+        const size_t length = std::min<size_t>(cell_chars, static_cast<size_t>(end - p));
+        cells[x] = parse_cell(p, length);
+        p += length;
+    }
+    for (; x < w; ++x) cells[x] = 0;
+    return end;
+}
+
+std::array<int32_t, 4> blocked_of_kinds(const TileSet& tiles) {
+    const auto& kinds = tiles.tile_types;
+    return {kinds[0].passable ? 0 : 1, kinds[1].passable ? 0 : 1, kinds[2].passable ? 0 : 1,
+            kinds[3].passable ? 0 : 1};
+}
+
+// The map's text and the grid it fills.
+struct MapText {
+    MapGrid& grid;
+    std::array<int32_t, 4> blocked;
+    const char* first;  // the file's first byte
+    const char* limit;  // one past its last
+};
+
+// Rows first_row .. last_row from the line that starts at `line`, each
+// further row from the next line (empty once the file is exhausted).
+// Returns where the line after last_row starts.
+const char* parse_rows(const MapText& t, int32_t first_row, int32_t last_row, const char* line) {
+    const int64_t w = t.grid.width;
+    for (int32_t y = first_row; y <= last_row; ++y) {
+        const char* end = line;
+        t.grid.fill_row(y, t.blocked, [&](int32_t* tiles) { end = parse_row(line, t.limit, w, tiles + 1); });
+        line = next_line(end, t.limit);
+    }
+    return line;
+}
+
+// Files from this size on are parsed on several threads, a band of rows
+// each, at least this many bytes a band.
+constexpr size_t band_bytes = size_t{2} << 20;
+constexpr int32_t max_bands = 16;
+
+// Every row of the grid. The file may be cut into bands of rows parsed at the
+// same time; a band's first line is guessed to start where it would if every
+// line were as long as the first. Once all are done, each guess is checked
+// against where the band before it really ended, in file order; from the
+// first wrong guess on, the rows are parsed again one after the other. The
+// grid is therefore the same as one parse from the top would make, whatever
+// the lines and however many threads there are.
+void parse_map(const MapText& t, const char* second_line, int32_t bands) {
+    const int32_t h = t.grid.height;
+    const size_t size = static_cast<size_t>(t.limit - t.first);
+    bands = std::min(bands, h);
+    if (bands <= 1) {
+        parse_rows(t, 1, h, t.first);
+        return;
+    }
+    struct Band {
+        int32_t first_row = 0, last_row = 0;
+        const char* start = nullptr;  // the guess
+        const char* next = nullptr;   // where the line after the band starts
+    };
+    std::vector<Band> band(static_cast<size_t>(bands));
+    const auto stride = static_cast<uint64_t>(second_line - t.first);
+    for (int32_t k = 0; k < bands; ++k) {
+        Band& b = band[static_cast<size_t>(k)];
+        b.first_row = static_cast<int32_t>(int64_t{h} * k / bands) + 1;
+        b.last_row = static_cast<int32_t>(int64_t{h} * (k + 1) / bands);
+        const uint64_t offset = static_cast<uint64_t>(b.first_row - 1) * stride;
+        b.start = t.first + static_cast<size_t>(std::min<uint64_t>(offset, size));
+    }
+    run_tasks(bands, [&](int32_t k) {
+        Band& b = band[static_cast<size_t>(k)];
+        b.next = parse_rows(t, b.first_row, b.last_row, b.start);
+    });
+    for (size_t k = 1; k < band.size(); ++k) {
+        if (band[k].start == band[k - 1].next) continue;
+        parse_rows(t, band[k].first_row, h, band[k - 1].next);
+        return;
+    }
 }
 
 }  // namespace
@@ -76,52 +173,32 @@ size_t next_line(const std::string& bytes, size_t end) {
 int32_t load_map(WorldLayer& game, const std::string& path) {
     // Read in one piece and parsed in place. A file longer than the largest
     // map's rows could be is refused by the cell count anyway.
-    auto file = game.platform.open_file_read(path, max_map_file_bytes);
+    const auto file = game.platform.files().read_file_block(path, max_map_file_bytes);
     if (!file) return 0;
-    const std::string& bytes = file->bytes();
+    const std::string_view bytes = file->bytes();
+    const int32_t bands = static_cast<int32_t>(
+        std::min<int64_t>({usable_processors(), max_bands, static_cast<int64_t>(bytes.size() / band_bytes)}));
+    return read_map_text(game, bytes, bands);
+}
 
-    size_t start = 0;
-    size_t end = line_end(bytes, start);
-    const int64_t w = static_cast<int64_t>(end - start) / cell_chars;
+int32_t read_map_text(WorldLayer& game, std::string_view bytes, int32_t bands) {
+    const char* const first = bytes.data();
+    const char* const limit = first + bytes.size();
+    const char* const end = line_end(first, limit);
+    const int64_t w = static_cast<int64_t>(end - first) / cell_chars;
     if (w == 0) return 0;
     // The row count comes from the file size, line ends included: a tall map
     // gets extra grass rows.
-    const int64_t h = file->file_length() / (cell_chars * w);
+    const int64_t h = static_cast<int64_t>(bytes.size()) / (cell_chars * w);
     if (w * h > max_map_cells) return 0;
 
-    // Nothing can fail from here on: the old map is replaced.
+    // Nothing can fail from here on: the old map is replaced. Each row's
+    // blocked cells are derived while its tiles are fresh in the cache.
     MapGrid& grid = game.map_grid;
-    grid.reset(static_cast<int32_t>(w), static_cast<int32_t>(h));
-    const std::span<int32_t> tiles = grid.tile_cells();
-    for (int32_t y = 1; y <= grid.height; ++y) {
-        if (y > 1) {
-            // Empty once the file is exhausted.
-            start = next_line(bytes, end);
-            end = line_end(bytes, start);
-        }
-        const char* const line = bytes.data() + start;
-        const size_t length = end - start;
-        int32_t* const row = tiles.data() + static_cast<size_t>(grid.cell_number(1, y));
-        // Whole cells of the canonical three digits first, the rest (and any
-        // cell cut by the line's end) by the general reader.
-        const int32_t whole = static_cast<int32_t>(std::min<size_t>(length / cell_chars, static_cast<size_t>(grid.width)));
-        for (int32_t x = 0; x < whole; ++x) {
-            const char* c = line + static_cast<size_t>(x) * cell_chars;
-            const unsigned d0 = static_cast<unsigned char>(c[0]) - '0', d1 = static_cast<unsigned char>(c[1]) - '0',
-                           d2 = static_cast<unsigned char>(c[2]) - '0';
-            const int32_t value = (d0 | d1 | d2) < 10 ? static_cast<int32_t>(d0 * 100 + d1 * 10 + d2)
-                                                      : parse_cell(c, cell_chars);
-            row[x] = value;
-        }
-        if (whole < grid.width && static_cast<size_t>(whole) * cell_chars < length) {
-            const size_t first = static_cast<size_t>(whole) * cell_chars;
-            row[whole] = parse_cell(line + first, length - first);
-        }
-    }
+    grid.reset_unfilled(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    parse_map({grid, blocked_of_kinds(game.tiles), first, limit}, next_line(end, limit), bands);
 
     derive_map_extent(game);
-    derive_blocked_layer(game);
-    file.reset();
     build_minimap_image(game);
     return 1;
 }
@@ -137,10 +214,6 @@ void derive_map_extent(WorldLayer& game) {
         round_half_even(2.0f * static_cast<float>(extent.map_pixel_half_width) * tiles.tile_aspect);
 }
 
-void derive_blocked_layer(WorldLayer& game) {
-    const auto& kinds = game.tiles.tile_types;
-    game.map_grid.derive_blocked({kinds[0].passable ? 0 : 1, kinds[1].passable ? 0 : 1, kinds[2].passable ? 0 : 1,
-                                  kinds[3].passable ? 0 : 1});
-}
+void derive_blocked_layer(WorldLayer& game) { game.map_grid.derive_blocked(blocked_of_kinds(game.tiles)); }
 
 }  // namespace kw

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kw {
 
@@ -23,6 +24,9 @@ struct MapExtent {
 
 // 1 when the map was loaded, 0 when not (then nothing has changed).
 int32_t load_map(WorldLayer& game, const std::string& path);
+// load_map on a map file's bytes, its rows parsed in that many bands at the
+// same time (one thread a band); the grid is the same for any count.
+int32_t read_map_text(WorldLayer& game, std::string_view bytes, int32_t bands);
 // The map's extent on screen, from the grid's row count.
 void derive_map_extent(WorldLayer& game);
 void derive_blocked_layer(WorldLayer& game);

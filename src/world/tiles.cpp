@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/config.h"
 #include "base/messages.h"
@@ -12,6 +13,40 @@
 #include "platform/platform.h"
 
 namespace kw {
+
+CellLayer::CellLayer(const CellLayer& other) {
+    assign_unfilled(other.size_);
+    if (size_ != 0) std::memcpy(data(), other.data(), size_ * sizeof(int32_t));
+}
+
+CellLayer& CellLayer::operator=(const CellLayer& other) {
+    if (this == &other) return *this;
+    assign_unfilled(other.size_);
+    if (size_ != 0) std::memcpy(data(), other.data(), size_ * sizeof(int32_t));
+    return *this;
+}
+
+void CellLayer::fit(size_t n) {
+    const size_t bytes = n * sizeof(int32_t);
+    // The memory held is kept when it fits and would not be more than half
+    // unused; otherwise it goes back before the new block is taken.
+    if (bytes > memory_.size() || bytes < memory_.size() / 2) {
+        memory_ = PageMemory();
+        memory_ = PageMemory(bytes);
+    }
+    size_ = n;
+}
+
+void CellLayer::assign_unfilled(size_t n) {
+    fit(n);
+    memory_.written();
+}
+
+void CellLayer::assign_zero(size_t n) {
+    fit(n);
+    if (!memory_.fresh_zero() && n != 0) std::memset(data(), 0, n * sizeof(int32_t));
+    memory_.written();
+}
 
 MapGrid::MapGrid(const MapGrid& other)
     : width(other.width),
@@ -69,16 +104,30 @@ void MapGrid::watch(GridWatcher* watcher) {
     watcher_ = watcher;
 }
 
-void MapGrid::reset(int32_t w, int32_t h) {
+size_t MapGrid::renew(int32_t w, int32_t h) {
     width = w;
     height = h;
     ++generation_;
     tiles_changed_ = true;
-    const size_t n = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
     replaced();
-    tile_.assign(n, 0);
-    path_mark_ = {};  // made again when it is first used
-    blocked_.assign(n, 0);
+    path_mark_.clear();  // made again when it is first used
+    return static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
+}
+
+void MapGrid::reset(int32_t w, int32_t h) {
+    const size_t n = renew(w, h);
+    tile_.assign_zero(n);
+    blocked_.assign_zero(n);
+}
+
+void MapGrid::reset_unfilled(int32_t w, int32_t h) {
+    const size_t n = renew(w, h);
+    tile_.assign_unfilled(n);
+    blocked_.assign_unfilled(n);
+    // Row 0 here, column 0 with each row.
+    const size_t stride = static_cast<size_t>(w) + 1;
+    std::memset(tile_.data(), 0, stride * sizeof(int32_t));
+    std::memset(blocked_.data(), 0, stride * sizeof(int32_t));
 }
 
 void MapGrid::set_blocked(int32_t x, int32_t y, int32_t value) {
@@ -96,10 +145,14 @@ void MapGrid::derive_blocked(const std::array<int32_t, 4>& blocked_of_kind) {
             for (int32_t x = 1; x <= width; ++x) set_blocked(x, y, blocked_of_kind[tile_kind_of(tile_[row + x])]);
             continue;
         }
-        const int32_t* const tiles = tile_.data() + row;
-        int32_t* const blocked = blocked_.data() + row;
-        for (int32_t x = 1; x <= width; ++x) blocked[x] = blocked_of_kind[tile_kind_of(tiles[x])];
+        derive_blocked_row(row, blocked_of_kind);
     }
+}
+
+void MapGrid::derive_blocked_row(size_t row, const std::array<int32_t, 4>& blocked_of_kind) {
+    const int32_t* const tiles = tile_.data() + row;
+    int32_t* const blocked = blocked_.data() + row;
+    for (int32_t x = 1; x <= width; ++x) blocked[x] = blocked_of_kind[tile_kind_of(tiles[x])];
 }
 
 void MapGrid::settle_marks() const {
@@ -111,10 +164,10 @@ void MapGrid::settle_marks() const {
 }
 
 std::span<const int32_t> MapGrid::layer(MapLayer which) const {
-    if (which == layer_tile) return tile_;
-    if (which == layer_blocked) return blocked_;
+    if (which == layer_tile) return tile_.cells();
+    if (which == layer_blocked) return blocked_.cells();
     if (marks_deferred_) settle_marks();
-    return marks_made();
+    return marks_made().cells();
 }
 
 bool same_cells(const MapGrid& a, const MapGrid& b) {

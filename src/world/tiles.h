@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/page_memory.h"
+
 namespace kw {
 
 class Platform;
@@ -23,6 +25,41 @@ struct TileType {
 enum MapLayer : int32_t { layer_tile = 0, layer_path_mark = 1, layer_blocked = 2 };
 
 class MapGrid;
+
+// One layer of the grid: a 32-bit value for each cell number. Large layers
+// live in huge pages (see PageMemory), and a layer that is made again at the
+// size it had, or somewhat smaller, keeps its memory.
+class CellLayer {
+public:
+    CellLayer() = default;
+    explicit CellLayer(size_t zero_cells) { assign_zero(zero_cells); }
+    CellLayer(const CellLayer& other);
+    CellLayer& operator=(const CellLayer& other);
+    CellLayer(CellLayer&& other) noexcept = default;
+    CellLayer& operator=(CellLayer&& other) noexcept = default;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int32_t* data() { return static_cast<int32_t*>(memory_.data()); }
+    const int32_t* data() const { return static_cast<const int32_t*>(memory_.data()); }
+    int32_t& operator[](size_t i) { return data()[i]; }
+    int32_t operator[](size_t i) const { return data()[i]; }
+    std::span<int32_t> cells() { return {data(), size_}; }
+    std::span<const int32_t> cells() const { return {data(), size_}; }
+
+    // n cells, all 0 (memory fresh from the system is not written again).
+    void assign_zero(size_t n);
+    // n cells of undefined value, for a writer that sets every one of them
+    // before anything reads the layer.
+    void assign_unfilled(size_t n);
+    void clear() { *this = CellLayer(); }
+
+private:
+    // Room for n cells, in the memory held where it fits.
+    void fit(size_t n);
+    PageMemory memory_;
+    size_t size_ = 0;
+};
 
 // What the grid tells the path search that works on it. The search keeps
 // caches over the walkable cells, and it may leave the path_mark layer to be
@@ -62,6 +99,23 @@ public:
 
     // Discards the grid and makes a zero-filled one for W x H map cells.
     void reset(int32_t w, int32_t h);
+    // For a loader that writes every map cell: discards the grid and makes
+    // one for W x H map cells with column 0 and row 0 zero and every map cell
+    // undefined. Each row 1..H must then be filled once by fill_row before
+    // the grid is used otherwise.
+    void reset_unfilled(int32_t w, int32_t h);
+    // Row y's tile values by fill(int32_t* tiles), which writes tiles[1..W]
+    // (tiles[0] is column 0 and stays 0), then the row's `blocked` from the
+    // tile kinds as derive_blocked does. Rows are independent: distinct rows
+    // may be filled at the same time from several threads.
+    template <class Fill>
+    void fill_row(int32_t y, const std::array<int32_t, 4>& blocked_of_kind, Fill&& fill) {
+        const size_t row = index(0, y);
+        tile_[row] = 0;
+        blocked_[row] = 0;
+        fill(tile_.data() + row);
+        derive_blocked_row(row, blocked_of_kind);
+    }
     // Bumped by every reset, so that caches over the grid can tell a new map.
     uint32_t generation() const { return generation_; }
 
@@ -75,12 +129,6 @@ public:
     void set_tile(int32_t x, int32_t y, int32_t value) {
         tile_[index(x, y)] = value;
         tiles_changed_ = true;
-    }
-    // The tile layer by cell number, for a loader that fills it in one go
-    // (the tile layer has no watcher to tell).
-    std::span<int32_t> tile_cells() {
-        tiles_changed_ = true;
-        return tile_;
     }
     // Changes whenever the tile layer or the grid's size may have changed (a
     // stamp, see base/stamps.h); a copy of the grid carries it.
@@ -112,9 +160,9 @@ public:
     // the old one gets the marks settled and is told the grid was replaced.
     void watch(GridWatcher* watcher);
     GridWatcher* watcher() const { return watcher_; }
-    std::span<const int32_t> blocked_cells() const { return blocked_; }
+    std::span<const int32_t> blocked_cells() const { return blocked_.cells(); }
     // The path_mark layer as the search's scratch, without settling it.
-    std::span<int32_t> wave_marks() { return marks_made(); }
+    std::span<int32_t> wave_marks() { return marks_made().cells(); }
     // Set by the search while the layer lags behind the last wave; reads of
     // the layer then ask the watcher to bring it up to date first.
     void defer_marks(bool deferred) { marks_deferred_ = deferred; }
@@ -125,18 +173,23 @@ private:
         return static_cast<size_t>(y) * static_cast<size_t>(width + 1) + static_cast<size_t>(x);
     }
     void settle_marks() const;
+    // Columns 1..W of the row whose column 0 is cell number `row`, unwatched.
+    void derive_blocked_row(size_t row, const std::array<int32_t, 4>& blocked_of_kind);
     // The path_mark layer, made (all zero) the first time it is used: a map
     // whose paths are all answered by the search's own fields never pays for
     // it.
-    std::vector<int32_t>& marks_made() const {
-        if (path_mark_.size() != tile_.size()) path_mark_.assign(tile_.size(), 0);
+    CellLayer& marks_made() const {
+        if (path_mark_.size() != tile_.size()) path_mark_.assign_zero(tile_.size());
         return path_mark_;
     }
     void replaced();
+    // The new size and generation, the watcher told, no path marks; the
+    // number of cells the layers are to hold.
+    size_t renew(int32_t w, int32_t h);
 
-    std::vector<int32_t> tile_ = std::vector<int32_t>(4, 0);
-    mutable std::vector<int32_t> path_mark_;
-    std::vector<int32_t> blocked_ = std::vector<int32_t>(4, 0);
+    CellLayer tile_ = CellLayer(4);
+    mutable CellLayer path_mark_;
+    CellLayer blocked_ = CellLayer(4);
     uint32_t generation_ = 0;
     mutable uint64_t tile_stamp_ = 0;
     mutable bool tiles_changed_ = true;  // tile_stamp_ is drawn anew when next asked

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
+#include "support/reference_map_file.h"
 #include "support/test_game.h"
 #include "world/map_file.h"
 #include "world/tiles.h"
@@ -98,6 +100,102 @@ TEST(WorldMapFile, LinesAndCellsMakeTheGrid) {
                 EXPECT_EQ(m.blocked(x, y), v >= 1 && v <= 3 ? 1 : 0) << c.what << " at " << x << "," << y;
             }
     }
+}
+
+// The grid against the literal reading of the same bytes: every cell of the
+// tile and blocked layers, column 0 and row 0 included, and no path marks.
+void expect_grid_as_read(const MapGrid& grid, const test::ReferenceMap& ref, const std::string& what) {
+    ASSERT_EQ(grid.width, ref.width) << what;
+    ASSERT_EQ(grid.height, ref.height) << what;
+    const std::span<const int32_t> tiles = grid.layer(layer_tile), blocked = grid.layer(layer_blocked);
+    ASSERT_EQ(tiles.size(), ref.tiles.size()) << what;
+    for (size_t i = 0; i < ref.tiles.size(); ++i) {
+        const int32_t v = ref.tiles[i];
+        ASSERT_EQ(tiles[i], v) << what << " at cell " << i;
+        ASSERT_EQ(blocked[i], v >= 1 && v <= 3 ? 1 : 0) << what << " at cell " << i;
+    }
+    for (int32_t v : grid.layer(layer_path_mark)) ASSERT_EQ(v, 0) << what;
+}
+
+// Map texts of many shapes: regular lines (each band's guessed start is
+// right), lines of varying length (guesses go wrong and the rows after are
+// parsed again), every kind of line end, tall files with missing rows, and
+// random bytes.
+std::vector<std::string> generated_maps() {
+    std::mt19937 rng(20261218);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    const std::string ends[] = {"\r\n", "\n", "\r"};
+    const std::string cells[] = {"000", "001", "002", "003", "999", "-5 ", "  1", "1  ", " 02", "abc", "+3x"};
+    std::vector<std::string> maps;
+    for (int32_t n = 0; n < 160; ++n) {
+        const int32_t w = 1 + pick(40), lines = 1 + pick(60), shape = n % 4;
+        const std::string end = n % 7 == 3 ? std::string(1, '\0') : ends[pick(3)];
+        std::string text;
+        for (int32_t y = 0; y < lines; ++y) {
+            std::string line;
+            int32_t count = w;
+            if (shape == 1 && y > 0) count = pick(w + 3);  // short and long lines
+            for (int32_t x = 0; x < count; ++x) line += shape == 0 ? cells[pick(4)] : cells[pick(11)];
+            if (shape == 2 && pick(3) == 0) line.resize(static_cast<size_t>(pick(static_cast<int32_t>(line.size()) + 1)));
+            if (shape == 3 && y == 0) line += "12";  // a first line with two characters more
+            text += line;
+            if (y + 1 < lines || pick(2) == 0) text += shape == 2 ? ends[pick(3)] : end;
+        }
+        maps.push_back(text);
+    }
+    const std::string alphabet = std::string("0123  \r\n-+a9", 14) + std::string(1, '\0');
+    for (int32_t n = 0; n < 80; ++n) {
+        std::string text(static_cast<size_t>(pick(300)), ' ');
+        for (char& c : text) c = alphabet[static_cast<size_t>(pick(static_cast<int32_t>(alphabet.size())))];
+        maps.push_back(text);
+    }
+    // One line only, and few lines of a wide map: rows beyond the file.
+    maps.push_back("001002003");
+    maps.push_back(lines({std::string(300, '1'), "002"}, "\r\n"));
+    return maps;
+}
+
+TEST(WorldMapFile, BandedParseReadsAsTheLiteralSteps) {
+    // One game for all, so that each load also reuses memory the last one
+    // left full of other values.
+    MapGame m;
+    const std::vector<std::string> maps = generated_maps();
+    for (size_t n = 0; n < maps.size(); ++n) {
+        const test::ReferenceMap ref = test::reference_map(maps[n]);
+        for (int32_t bands : {1, 2, 3, 7}) {
+            const std::string what = "map " + std::to_string(n) + ", " + std::to_string(bands) + " bands";
+            const MapGrid before = m.game.map_grid;
+            ASSERT_EQ(read_map_text(m.game, maps[n], bands), ref.loaded ? 1 : 0) << what;
+            if (!ref.loaded) {
+                EXPECT_TRUE(same_cells(m.game.map_grid, before)) << what;
+                continue;
+            }
+            expect_grid_as_read(m.game.map_grid, ref, what);
+        }
+    }
+}
+
+TEST(WorldMapFile, BigMapFilesLoadAsTheLiteralSteps) {
+    // Files of several megabytes take the loader's own choice of bands and
+    // the big-block read; the second has lines of another length half-way.
+    std::string regular, uneven;
+    for (int32_t y = 0; y < 1200; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < 1200; ++x) row += (x * 7 + y) % 5 == 0 ? "002" : (x + y) % 11 == 0 ? "999" : "000";
+        regular += row + "\r\n";
+        if (y == 600) row += "001001";
+        if (y == 900) row.resize(1500);
+        uneven += row + (y % 3 == 0 ? "\n" : "\r\n");
+    }
+    MapGame m;
+    for (const std::string* text : {&regular, &uneven, &regular}) {
+        ASSERT_EQ(m.load(*text), 1);
+        expect_grid_as_read(m.game.map_grid, test::reference_map(*text), "big map");
+    }
+    // A grid made again on that memory is all zero.
+    m.game.map_grid.reset(1200, 1200);
+    for (MapLayer l : {layer_tile, layer_path_mark, layer_blocked})
+        for (int32_t v : m.game.map_grid.layer(l)) ASSERT_EQ(v, 0);
 }
 
 TEST(WorldMapFile, UnreadableMapsLeaveThePreviousMap) {

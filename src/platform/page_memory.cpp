@@ -1,0 +1,71 @@
+#include "platform/page_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace kw {
+
+PageMemory::PageMemory(size_t bytes) {
+    if (bytes == 0) return;
+    if (bytes < huge_page_bytes) {
+        data_ = std::malloc(bytes);
+        if (data_ == nullptr) throw std::bad_alloc();
+        size_ = bytes;
+        return;
+    }
+    // Whole huge pages, placed on a huge-page boundary: map one page more and
+    // give back what lies before the boundary and after the end.
+    const size_t length = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    if (length < bytes || length + huge_page_bytes < length) throw std::bad_alloc();
+    void* const raw = ::mmap(nullptr, length + huge_page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const size_t after = huge_page_bytes - (aligned - start);
+    if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + length), after);
+    data_ = reinterpret_cast<void*>(aligned);
+    // Only advice: without huge pages the block works the same, page by page.
+    ::madvise(data_, length, MADV_HUGEPAGE);
+    size_ = bytes;
+    mapped_ = length;
+    fresh_zero_ = true;
+}
+
+PageMemory::PageMemory(PageMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      fresh_zero_(std::exchange(other.fresh_zero_, false)) {}
+
+PageMemory& PageMemory::operator=(PageMemory&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+    fresh_zero_ = std::exchange(other.fresh_zero_, false);
+    return *this;
+}
+
+PageMemory::~PageMemory() { release(); }
+
+void PageMemory::release() {
+    if (data_ != nullptr) {
+        if (mapped_ != 0)
+            ::munmap(data_, mapped_);
+        else
+            std::free(data_);
+    }
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+    fresh_zero_ = false;
+}
+
+}  // namespace kw
