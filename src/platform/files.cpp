@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/text_encoding.h"
+#include "platform/workers.h"
 
 namespace kw {
 
@@ -256,9 +258,29 @@ std::optional<std::string> FileSystem::resolve_for_writing(const std::string& pa
 
 namespace {
 
+// Up to count bytes from offset into dst: how many there were, or -1 on an
+// error.
+int64_t read_at(int fd, char* dst, size_t offset, size_t count) {
+    size_t have = 0;
+    while (have < count) {
+        const ssize_t n = ::pread(fd, dst + have, count - have, static_cast<off_t>(offset + have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(have);
+}
+
+// Whole-file reads into a FileBlock of this size and more go in parts on
+// several threads, each part written into fresh memory by its own thread.
+constexpr size_t read_part_bytes = size_t{4} << 20;
+constexpr size_t max_read_parts = 8;
+
 // Where a whole-file read puts its bytes: room(total, kept) gives space for
 // total bytes with the first `kept` of those already read unchanged.
 struct StringSink {
+    static constexpr bool parallel = false;
     std::string& bytes;
     char* room(size_t total, size_t) {
         if (bytes.size() < total) bytes.resize(total);
@@ -268,6 +290,7 @@ struct StringSink {
 };
 
 struct BlockSink {
+    static constexpr bool parallel = true;
     FileBlock& block;
     char* room(size_t total, size_t kept) {
         if (block.memory.size() < total) {
@@ -301,17 +324,31 @@ bool FileSystem::read(const std::string& path, size_t max_bytes, bool cut, Sink&
         // The size is a hint: the bytes that are there count, up to the limit.
         const size_t want = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_bytes);
         char* const bytes = sink.room(want, 0);
-        while (ok && have < want) {
-            const ssize_t n = ::read(fd, bytes + have, want - have);
+        // A big file in parts read at the same time, each into its own place.
+        const int32_t parts =
+            Sink::parallel ? static_cast<int32_t>(std::min<size_t>(
+                                 {static_cast<size_t>(usable_processors()), max_read_parts, want / read_part_bytes}))
+                           : 1;
+        std::vector<int64_t> got(static_cast<size_t>(std::max(parts, 1)));
+        const auto part = [&](int32_t k) { return want / static_cast<size_t>(got.size()) * static_cast<size_t>(k); };
+        const auto part_end = [&](int32_t k) { return k + 1 == static_cast<int32_t>(got.size()) ? want : part(k + 1); };
+        run_tasks(static_cast<int32_t>(got.size()), [&](int32_t k) {
+            got[static_cast<size_t>(k)] = read_at(fd, bytes + part(k), part(k), part_end(k) - part(k));
+        });
+        // The bytes count as far as every part before was read whole, as one
+        // read from the start would stop at a file's (new) end.
+        for (int32_t k = 0; k < static_cast<int32_t>(got.size()); ++k) {
+            const int64_t n = got[static_cast<size_t>(k)];
             if (n < 0) ok = false;
-            if (n <= 0) break;
+            if (n < 0) break;
             have += static_cast<size_t>(n);
+            if (static_cast<size_t>(n) < part_end(k) - part(k)) break;
         }
         // A file that grew since fstat is read on, in pieces, up to the limit.
         if (ok && !cut && have == want) {
             char piece[1 << 16];
             for (;;) {
-                const ssize_t n = ::read(fd, piece, sizeof piece);
+                const int64_t n = read_at(fd, piece, have, sizeof piece);
                 if (n < 0) ok = false;
                 if (n <= 0) break;
                 if (have + static_cast<size_t>(n) > max_bytes) {

@@ -143,7 +143,7 @@ std::vector<std::string> generated_maps() {
         }
         maps.push_back(text);
     }
-    const std::string alphabet = std::string("0123  \r\n-+a9", 14) + std::string(1, '\0');
+    const std::string alphabet = std::string("0123  \r\n-+a9") + '\0';
     for (int32_t n = 0; n < 80; ++n) {
         std::string text(static_cast<size_t>(pick(300)), ' ');
         for (char& c : text) c = alphabet[static_cast<size_t>(pick(static_cast<int32_t>(alphabet.size())))];
