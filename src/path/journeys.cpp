@@ -654,27 +654,37 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
 // The worker threads beside the calling one.
 size_t helper_count() { return std::min<size_t>(processors(), 4) - 1; }
 
-// Scratch for `helpers` workers.
+// Scratch and threads for `helpers` workers.
 void make_workers(PathCaches& c, size_t helpers) {
-    if (c.workers.size() >= helpers) return;
-    c.workers.resize(helpers);
-    // A worker's mask starts as the walls are now, and is kept so.
-    for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
+    if (c.workers.size() < helpers) {
+        c.workers.resize(helpers);
+        // A worker's mask starts as the walls are now, and is kept so.
+        for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
+    }
+    if (helpers > 0 && (c.crew == nullptr || c.crew->size() < helpers)) c.crew = std::make_unique<SearchCrew>(helpers);
 }
 
-// Sets `helpers` worker threads to the batch, each on a scratch of its own.
+// Sets up to `helpers` workers to the batch.
 void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
-    helpers = std::min(helpers, b.tasks.size());
+    helpers = std::min(helpers, b.by_cost.size());
+    if (helpers == 0) return;
     make_workers(c, helpers);
-    for (size_t w = 0; w < helpers; ++w) b.threads.emplace_back(work_batch, std::ref(b), std::ref(c.workers[w]));
+    c.crew->hand_out(b, c.workers, helpers);
+    b.handed_out = true;
+}
+
+// Waits for the workers, if they have the batch.
+void await_crew(PathCaches& c, JourneyBatch& b) {
+    if (!b.handed_out) return;
+    c.crew->wait();
+    b.handed_out = false;
 }
 
 // The calling thread does what is left of the batch, and waits for the
 // workers.
 void complete_batch(PathCaches& c, JourneyBatch& b) {
     work_batch(b, c.search);
-    for (std::thread& t : b.threads) t.join();
-    b.threads.clear();
+    await_crew(c, b);
 }
 
 // Into the stores in the order of the questions.
@@ -709,13 +719,59 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
 }
 
 // Stops the workers after the task each is on, and waits for them.
-void cancel_batch(JourneyBatch& b) {
+void cancel_batch(PathCaches& c, JourneyBatch& b) {
     b.next.store(b.by_cost.size());
-    for (std::thread& t : b.threads) t.join();
-    b.threads.clear();
+    await_crew(c, b);
 }
 
 }  // namespace
+
+SearchCrew::SearchCrew(size_t threads) {
+    for (size_t w = 0; w < threads; ++w) threads_.emplace_back(&SearchCrew::serve, this, w);
+}
+
+SearchCrew::~SearchCrew() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void SearchCrew::hand_out(JourneyBatch& b, std::vector<SearchScratch>& scratch, size_t count) {
+    {
+        const std::lock_guard lock(mutex_);
+        batch_ = &b;
+        scratch_ = &scratch;
+        count_ = std::min(count, threads_.size());
+        busy_ = count_;
+        ++round_;
+    }
+    wake_.notify_all();
+}
+
+void SearchCrew::wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+}
+
+void SearchCrew::serve(size_t w) {
+    uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+        if (w >= count_) continue;  // not needed this round
+        JourneyBatch& b = *batch_;
+        SearchScratch& s = (*scratch_)[w];
+        lock.unlock();
+        work_batch(b, s);
+        lock.lock();
+        if (--busy_ == 0) done_.notify_all();
+    }
+}
 
 void ready_workers(PathCaches& c) {
     if (c.walls_valid) make_workers(c, helper_count());
@@ -723,7 +779,7 @@ void ready_workers(PathCaches& c) {
 
 void finish_batch(PathCaches& c) {
     if (c.batch == nullptr) return;
-    cancel_batch(*c.batch);
+    cancel_batch(c, *c.batch);
     c.batch.reset();
 }
 
@@ -750,7 +806,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     // they are now, so that the stores end up as without the earlier batch.
     std::unique_ptr<JourneyBatch> earlier = std::move(c.batch);
     if (earlier != nullptr) {
-        cancel_batch(*earlier);
+        cancel_batch(c, *earlier);
         if (earlier->wall_epoch != c.wall_epoch || earlier->wave_top != wave_top || earlier->stride != grid.stride())
             earlier.reset();
     }
