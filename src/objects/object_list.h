@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace kw {
 
@@ -63,6 +64,11 @@ struct ObjectList {
     ObjectNode* head = nullptr;
     ObjectNode* tail = nullptr;
     size_t size() const { return store.size(); }
+    // The nodes in list order as the last ordering pass left them: checked
+    // link by link before the next pass uses it (independent reads, where
+    // walking the list is a chain of them), and made again when anything
+    // relinked the list since.
+    std::vector<ObjectNode*> last_order;
 };
 
 // Appends a zero record of the kind at the tail; returns it so the caller can

@@ -85,36 +85,57 @@ public:
         for (n /= 2; n >= 1; n /= 2) mins_[n] = std::min(mins_[2 * n], mins_[2 * n + 1]);
     }
 
-    // First position >= from with a key < bound, or SIZE_MAX.
-    size_t first_below(size_t from, int32_t bound) const { return find(1, 0, leaves_, from, bound); }
-
-private:
-    size_t find(size_t n, size_t lo, size_t hi, size_t from, int32_t bound) const {
-        if (hi <= from || mins_[n] >= bound) return SIZE_MAX;
-        if (hi - lo == 1) return lo;
-        const size_t mid = lo + (hi - lo) / 2;
-        const size_t left = find(2 * n, lo, mid, from, bound);
-        if (left != SIZE_MAX) return left;
-        return find(2 * n + 1, mid, hi, from, bound);
+    // First position >= from with a key < bound, or SIZE_MAX. Walks up from
+    // the leaf at `from` over the subtrees to its right, nearest first, and
+    // down into the first whose minimum lies below the bound: on a nearly
+    // ordered list most questions find nothing, after a walk up of at most
+    // the tree's height.
+    size_t first_below(size_t from, int32_t bound) const {
+        if (from >= leaves_) return SIZE_MAX;
+        size_t n = leaves_ + from;
+        while (mins_[n] >= bound) {
+            while (n & 1) {  // a right child: its right neighbours hang off an ancestor
+                if (n == 1) return SIZE_MAX;
+                n >>= 1;
+            }
+            ++n;
+        }
+        while (n < leaves_) n = mins_[2 * n] < bound ? 2 * n : 2 * n + 1;
+        return n - leaves_;
     }
 
+private:
     size_t leaves_ = 1;
     std::vector<int32_t> mins_;
 };
+
+// True when the list runs exactly through `order`: new records appended at
+// the tail since are taken on.
+bool still_in_order(const ObjectList& list, std::vector<ObjectNode*>& order) {
+    if (order.empty() || order.size() > list.size() || order.front() != list.head || order.front()->prev != nullptr)
+        return false;
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (order[i]->next != order[i + 1]) return false;
+    for (ObjectNode* node = order.back()->next; node != nullptr; node = node->next) {
+        if (order.size() >= list.size()) return false;  // a list longer than its records: not ours
+        order.push_back(node);
+    }
+    return order.back() == list.tail && order.size() == list.size();
+}
 
 }  // namespace
 
 void sort_objects(ObjectList& list, const TileSet& tiles) {
     if (list.head == nullptr || list.head->next == nullptr) return;
 
-    std::vector<ObjectNode*> order;
-    std::vector<int32_t> keys;
-    order.reserve(list.size());
-    keys.reserve(list.size());
-    for (ObjectNode* node = list.head; node != nullptr; node = node->next) {
-        order.push_back(node);
-        keys.push_back(depth_key(tiles, node->object));
+    std::vector<ObjectNode*>& order = list.last_order;
+    if (!still_in_order(list, order)) {
+        order.clear();
+        order.reserve(list.size());
+        for (ObjectNode* node = list.head; node != nullptr; node = node->next) order.push_back(node);
     }
+    std::vector<int32_t> keys(order.size());
+    for (size_t i = 0; i < order.size(); ++i) keys[i] = depth_key(tiles, order[i]->object);
 
     const size_t n = order.size();
     MinTree tree(keys);

@@ -208,5 +208,60 @@ TEST(OrderingReference, SameOrderAfterEveryPass) {
     EXPECT_EQ(lists, 6 * 14 * 3);
 }
 
+// The pass keeps the order it left for the next one; between passes the list
+// grows, is relinked by hand and its records move. Every pass must still give
+// the plain pass's order.
+TEST(OrderingReference, SameOrderWhenTheListChangesBetweenPasses) {
+    std::mt19937 rng(99);
+    test::HeadlessGame fast_h{""}, ref_h{""};
+    set_geometry(fast_h.game.tiles, 64, 32);
+    set_geometry(ref_h.game.tiles, 64, 32);
+    auto add_both = [&] {
+        const int32_t x = static_cast<int32_t>(rng() % 40), y = static_cast<int32_t>(rng() % 40);
+        for (Game* game : {&fast_h.game, &ref_h.game}) {
+            WorldObject& o = create_object(*game, 0);
+            o.TileX = x;
+            o.TileY = y;
+        }
+    };
+    for (int i = 0; i < 20; ++i) add_both();
+    for (int step = 0; step < 200; ++step) {
+        const size_t n = fast_h.game.objects.size();
+        switch (rng() % 4) {
+            case 0: add_both(); break;
+            case 1: {  // two places of the list exchanged by hand
+                const size_t a = rng() % n, b = rng() % n;
+                for (Game* game : {&fast_h.game, &ref_h.game}) {
+                    ObjectList& l = game->objects;
+                    std::vector<ObjectNode*> nodes;
+                    for (ObjectNode* p = l.head; p != nullptr; p = p->next) nodes.push_back(p);
+                    std::swap(nodes[a], nodes[b]);
+                    for (size_t i = 0; i < nodes.size(); ++i) {
+                        nodes[i]->prev = i > 0 ? nodes[i - 1] : nullptr;
+                        nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+                    }
+                    l.head = nodes.front();
+                    l.tail = nodes.back();
+                }
+                break;
+            }
+            case 2: {  // a record walks off
+                const size_t a = rng() % n;
+                const int32_t x = static_cast<int32_t>(rng() % 40);
+                for (Game* game : {&fast_h.game, &ref_h.game}) game->objects.store[a].object.TileX = x;
+                break;
+            }
+            default: break;
+        }
+        sort_objects(fast_h.game);
+        test::reference_sort_objects(ref_h.game.objects, ref_h.game.tiles);
+        std::vector<int32_t> fast, ref;
+        for (const ObjectNode* p = fast_h.game.objects.head; p != nullptr; p = p->next) fast.push_back(p->id);
+        for (const ObjectNode* p = ref_h.game.objects.head; p != nullptr; p = p->next) ref.push_back(p->id);
+        ASSERT_EQ(fast, ref) << "step " << step;
+        expect_well_linked(fast_h.game.objects);
+    }
+}
+
 }  // namespace
 }  // namespace kw
