@@ -74,14 +74,47 @@ const char* next_line(const char* end, const char* const limit) {
 // One row of w cells from the line that starts at `line` (the file ends at
 // limit) into cells[0 .. w-1]; cells beyond the line's end are 0. Returns
 // the line's end.
+// Eight bytes that are all decimal digits: each has the high nibble 3, and
+// adding 6 does not carry out of its low nibble.
+bool all_digits(uint64_t w) {
+    constexpr uint64_t highs = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    return (w & highs) == threes && ((w + 0x0606060606060606ull) & highs) == threes;
+}
+
+// The first n cells from p read as canonical three digits into cells; true
+// when all of them were (else the values written are not all of them right).
+bool canonical_cells(const char* const p, int64_t n, int32_t* const cells) {
+    const auto* const b = reinterpret_cast<const unsigned char*>(p);
+    constexpr int32_t zeros = 111 * '0';
+    int64_t x = 0;
+    // Eight cells at a time: their 24 bytes checked as three words.
+    for (; x + 8 <= n; x += 8) {
+        uint64_t w[3];
+        std::memcpy(w, b + 3 * x, sizeof w);
+        if (!all_digits(w[0]) || !all_digits(w[1]) || !all_digits(w[2])) return false;
+        for (int64_t i = 3 * x; i < 3 * x + 24; i += 3) cells[i / 3] = b[i] * 100 + b[i + 1] * 10 + b[i + 2] - zeros;
+    }
+    for (; x < n; ++x) {
+        const unsigned d0 = b[3 * x] - '0', d1 = b[3 * x + 1] - '0', d2 = b[3 * x + 2] - '0';
+        if (d0 > 9 || d1 > 9 || d2 > 9) return false;
+        cells[x] = static_cast<int32_t>(d0 * 100 + d1 * 10 + d2);
+    }
+    return true;
+}
+
 const char* parse_row(const char* p, const char* const limit, int64_t w, int32_t* const cells) {
     int64_t x = 0;
     // The canonical three digits while they last: digits also tell that the
-    // line has not ended yet.
+    // line has not ended yet. Most rows hold nothing else.
+    const int64_t whole = std::min<int64_t>(w, (limit - p) / cell_chars);
+    if (canonical_cells(p, whole, cells)) {
+        x = whole;
+        p += whole * cell_chars;
+    }
     for (; x < w && limit - p >= cell_chars; ++x, p += cell_chars) {
         const unsigned d0 = static_cast<unsigned char>(p[0]) - '0', d1 = static_cast<unsigned char>(p[1]) - '0',
                        d2 = static_cast<unsigned char>(p[2]) - '0';
-        if ((d0 | d1 | d2) >= 10) break;
+        if (d0 > 9 || d1 > 9 || d2 > 9) break;
         cells[x] = static_cast<int32_t>(d0 * 100 + d1 * 10 + d2);
     }
     // The rest of the line by the general reader, a cell cut by the line's

@@ -152,7 +152,15 @@ void MapGrid::derive_blocked(const std::array<int32_t, 4>& blocked_of_kind) {
 void MapGrid::derive_blocked_row(size_t row, const std::array<int32_t, 4>& blocked_of_kind) {
     const int32_t* const tiles = tile_.data() + row;
     int32_t* const blocked = blocked_.data() + row;
-    for (int32_t x = 1; x <= width; ++x) blocked[x] = blocked_of_kind[tile_kind_of(tiles[x])];
+    // tile_kind_of as compares, without a branch or a table look-up, so that
+    // the loop becomes vector code: values outside 1..3 take kind 0's.
+    const int32_t w = width, k0 = blocked_of_kind[0];
+    const int32_t d1 = blocked_of_kind[1] ^ k0, d2 = blocked_of_kind[2] ^ k0, d3 = blocked_of_kind[3] ^ k0;
+    for (int32_t x = 1; x <= w; ++x) {
+        const int32_t v = tiles[x];
+        blocked[x] = k0 ^ (-static_cast<int32_t>(v == 1) & d1) ^ (-static_cast<int32_t>(v == 2) & d2) ^
+                     (-static_cast<int32_t>(v == 3) & d3);
+    }
 }
 
 void MapGrid::settle_marks() const {
