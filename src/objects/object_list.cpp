@@ -92,10 +92,38 @@ void run_object_rule(ObjectLayer& game, WorldObject& object) {
 
 namespace {
 
+// True when the list runs exactly through `order`, taking on the records
+// appended at the tail since.
+bool still_in_order(const ObjectList& list, std::vector<ObjectNode*>& order) {
+    if (order.empty() || order.size() > list.size() || order.front() != list.head || order.front()->prev != nullptr)
+        return false;
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (order[i]->next != order[i + 1]) return false;
+    for (ObjectNode* node = order.back()->next; node != nullptr; node = node->next) {
+        if (order.size() >= list.size()) return false;  // a list longer than its records: not ours
+        order.push_back(node);
+    }
+    return order.back() == list.tail && order.size() == list.size();
+}
+
+}  // namespace
+
+std::vector<ObjectNode*>& nodes_in_order(ObjectList& list) {
+    std::vector<ObjectNode*>& order = list.last_order;
+    if (!still_in_order(list, order)) {
+        order.clear();
+        order.reserve(list.size());
+        for (ObjectNode* node = list.head; node != nullptr; node = node->next) order.push_back(node);
+    }
+    return order;
+}
+
+namespace {
+
 // The path questions the route rules of an object pass would ask now.
-std::vector<PathQuestion> route_questions(const ObjectLayer& game) {
+std::vector<PathQuestion> route_questions(ObjectLayer& game) {
     std::vector<PathQuestion> questions;
-    for (const ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
+    for (const ObjectNode* node : nodes_in_order(game.objects)) {
         const WorldObject& o = node->object;
         if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
             is_mobile(game, o))
@@ -114,13 +142,17 @@ void object_pass(ObjectLayer& game) {
     // The path questions of this pass's route rules, asked ahead in one go.
     prepare_path_steps(game.map_grid, game.path, route_questions(game));
 
-    // next is read after the visit, so a record that a finished construction
-    // appends at the tail is visited in this same pass.
-    for (ObjectNode* node = game.objects.head; node != nullptr; node = node->next) {
-        WorldObject& object = node->object;
-        run_object_rule(game, object);
-        draw_object(game, object);
-    }
+    // The records in list order, then those that finished constructions
+    // append at the tail during the pass: they are visited in this same pass.
+    const auto visit = [&game](ObjectNode* node) {
+        run_object_rule(game, node->object);
+        draw_object(game, node->object);
+    };
+    std::vector<ObjectNode*>& order = nodes_in_order(game.objects);
+    const size_t known = order.size();
+    for (size_t i = 0; i < known; ++i) visit(order[i]);
+    for (ObjectNode* node = known > 0 ? order[known - 1]->next : game.objects.head; node != nullptr; node = node->next)
+        visit(node);
     if (game.objects.head != nullptr) finish_object_drawing(game);
 }
 

@@ -64,12 +64,15 @@ struct ObjectList {
     ObjectNode* head = nullptr;
     ObjectNode* tail = nullptr;
     size_t size() const { return store.size(); }
-    // The nodes in list order as the last ordering pass left them: checked
-    // link by link before the next pass uses it (independent reads, where
-    // walking the list is a chain of them), and made again when anything
-    // relinked the list since.
+    // The nodes in list order as last seen (see nodes_in_order).
     std::vector<ObjectNode*> last_order;
 };
+
+// The list's nodes in list order. The order last seen is checked link by
+// link (independent reads, where walking 10 000 links is a chain of them),
+// records appended at the tail since are taken on, and it is made again when
+// anything relinked the list.
+std::vector<ObjectNode*>& nodes_in_order(ObjectList& list);
 
 // Appends a zero record of the kind at the tail; returns it so the caller can
 // set the starting values.

@@ -109,31 +109,12 @@ private:
     std::vector<int32_t> mins_;
 };
 
-// True when the list runs exactly through `order`: new records appended at
-// the tail since are taken on.
-bool still_in_order(const ObjectList& list, std::vector<ObjectNode*>& order) {
-    if (order.empty() || order.size() > list.size() || order.front() != list.head || order.front()->prev != nullptr)
-        return false;
-    for (size_t i = 0; i + 1 < order.size(); ++i)
-        if (order[i]->next != order[i + 1]) return false;
-    for (ObjectNode* node = order.back()->next; node != nullptr; node = node->next) {
-        if (order.size() >= list.size()) return false;  // a list longer than its records: not ours
-        order.push_back(node);
-    }
-    return order.back() == list.tail && order.size() == list.size();
-}
-
 }  // namespace
 
 void sort_objects(ObjectList& list, const TileSet& tiles) {
     if (list.head == nullptr || list.head->next == nullptr) return;
 
-    std::vector<ObjectNode*>& order = list.last_order;
-    if (!still_in_order(list, order)) {
-        order.clear();
-        order.reserve(list.size());
-        for (ObjectNode* node = list.head; node != nullptr; node = node->next) order.push_back(node);
-    }
+    std::vector<ObjectNode*>& order = nodes_in_order(list);
     std::vector<int32_t> keys(order.size());
     for (size_t i = 0; i < order.size(); ++i) keys[i] = depth_key(tiles, order[i]->object);
 
