@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <thread>
+#include <utility>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -141,10 +142,14 @@ int32_t downhill(const uint8_t* closed, int32_t stride, int32_t n, int32_t d) {
 
 // --- distance fields
 
-DistanceField* find_field(PathCaches& c, int32_t target) {
-    for (DistanceField& f : c.fields)
+const DistanceField* find_field(const PathCaches& c, int32_t target) {
+    for (const DistanceField& f : c.fields)
         if (f.target == target) return &f;
     return nullptr;
+}
+
+DistanceField* find_field(PathCaches& c, int32_t target) {
+    return const_cast<DistanceField*>(find_field(std::as_const(c), target));
 }
 
 void drop_field(PathCaches& c, size_t i) {
@@ -563,7 +568,7 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
         return open(from) && open(target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
-               find_field(const_cast<PathCaches&>(c), target) == nullptr;
+               find_field(c, target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
