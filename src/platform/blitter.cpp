@@ -13,6 +13,7 @@ void put_span(Surface& s, int64_t x0, int64_t x1, int64_t y, uint32_t p) {
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, s.width - 1);
     if (x0 > x1) return;
+    s.note_written(x0, y, x1 + 1, y + 1);
     uint32_t* r = s.row(static_cast<int32_t>(y));
     std::fill(r + x0, r + x1 + 1, p);
 }
@@ -69,6 +70,7 @@ Placement place(const Surface& src, Rect r, const Surface& dst, int64_t x, int64
 void blit(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y, bool keyed, uint32_t key) {
     const Placement p = place(src, r, dst, x, y);
     if (p.empty()) return;
+    dst.note_written(x + p.sx0 - r.left, y + p.sy0 - r.top, x + p.sx1 - r.left, y + p.sy1 - r.top);
     const int64_t n = p.sx1 - p.sx0;
     for (int64_t sy = p.sy0; sy < p.sy1; ++sy) {
         const uint32_t* from = src.row(static_cast<int32_t>(sy)) + p.sx0;
@@ -118,6 +120,7 @@ void build_runs(const Surface& s, uint32_t key) {
 void blit_runs(const Surface& src, Rect r, Surface& dst, int64_t x, int64_t y) {
     const Placement p = place(src, r, dst, x, y);
     if (p.empty()) return;
+    dst.note_written(x + p.sx0 - r.left, y + p.sy0 - r.top, x + p.sx1 - r.left, y + p.sy1 - r.top);
     const OpaqueRuns& o = src.opaque_runs;
     for (int64_t sy = p.sy0; sy < p.sy1; ++sy) {
         const uint32_t* from = src.row(static_cast<int32_t>(sy));

@@ -46,11 +46,60 @@ bool Platform::open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_
 }
 
 void Platform::clear_screen(int32_t colour) {
+    screen_.written.all = true;
     const uint32_t p = to_pixel(colour);
     // Black (and any colour of four equal bytes) is a plain byte fill, which
     // the C library does at full memory speed.
     if ((p & 0xFFu) * 0x01010101u == p) std::memset(screen_.pixels.data(), static_cast<int>(p & 0xFFu), screen_.pixels.size() * sizeof(uint32_t));
     else std::fill(screen_.pixels.begin(), screen_.pixels.end(), p);
+}
+
+void Platform::keep_screen() {
+    kept_screen_ = screen_.pixels;
+    WrittenBlocks& w = screen_.written;
+    w.on = true;
+    w.all = false;
+    w.columns = (screen_.width + written_block_width - 1) / written_block_width;
+    w.rows = (screen_.height + written_block_height - 1) / written_block_height;
+    w.marks.assign(static_cast<size_t>(w.columns) * static_cast<size_t>(w.rows), 0);
+}
+
+bool Platform::restore_kept_screen() {
+    WrittenBlocks& w = screen_.written;
+    if (!w.on || kept_screen_.size() != screen_.pixels.size()) return false;
+    if (w.all) {
+        std::memcpy(screen_.pixels.data(), kept_screen_.data(), kept_screen_.size() * sizeof(uint32_t));
+    } else {
+        const size_t width = static_cast<size_t>(screen_.width);
+        for (int32_t r = 0; r < w.rows; ++r) {
+            const uint8_t* marks = w.marks.data() + static_cast<size_t>(r) * static_cast<size_t>(w.columns);
+            const int32_t y0 = r * written_block_height, y1 = std::min(y0 + written_block_height, screen_.height);
+            // Marked blocks side by side go back as one span a row.
+            for (int32_t c = 0; c < w.columns;) {
+                if (!marks[c]) {
+                    ++c;
+                    continue;
+                }
+                int32_t end = c;
+                while (end < w.columns && marks[end]) ++end;
+                const size_t x0 = static_cast<size_t>(c) * written_block_width;
+                const size_t x1 = std::min(static_cast<size_t>(end) * written_block_width, width);
+                for (int32_t y = y0; y < y1; ++y) {
+                    const size_t at = static_cast<size_t>(y) * width + x0;
+                    std::memcpy(screen_.pixels.data() + at, kept_screen_.data() + at, (x1 - x0) * sizeof(uint32_t));
+                }
+                c = end;
+            }
+        }
+    }
+    w.all = false;
+    std::fill(w.marks.begin(), w.marks.end(), 0);
+    return true;
+}
+
+void Platform::forget_kept_screen() {
+    screen_.written = WrittenBlocks{};
+    kept_screen_ = {};
 }
 
 }  // namespace kw

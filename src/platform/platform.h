@@ -100,8 +100,21 @@ public:
     void clear_screen(int32_t colour);
     void flip_buffers() { backend_.present(screen_); }
     bool screen_active() { return backend_.screen_active(); }
-    Surface& back_buffer() { return screen_; }
+    // Writing the back buffer directly may change any pixel: a kept copy of
+    // the screen (below) must put back all of it.
+    Surface& back_buffer() {
+        screen_.written.all = true;
+        return screen_;
+    }
     const Surface& back_buffer() const { return screen_; }
+    // A kept copy of the back buffer, for a drawing step whose picture often
+    // repeats from frame to frame (the map's tiles). keep_screen copies the
+    // back buffer and starts noting where it is drawn on; restore_kept_screen
+    // puts the kept picture back by copying only what was drawn on since (and
+    // answers false, changing nothing, when nothing is kept).
+    void keep_screen();
+    bool restore_kept_screen();
+    void forget_kept_screen();
 
     // --- sprites
     void set_colour_key(int32_t r, int32_t g, int32_t b);
@@ -201,6 +214,7 @@ private:
     Backend& backend_;
     FileSystem files_;
     Surface screen_;
+    std::vector<uint32_t> kept_screen_;
     int32_t screen_w_ = 0, screen_h_ = 0;
     std::vector<std::shared_ptr<Surface>> sprites_;
     uint32_t key_ = bgr_to_xrgb(static_cast<uint32_t>(colour_key));  // XRGB

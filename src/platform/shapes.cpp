@@ -13,6 +13,7 @@ constexpr int64_t max_ellipse_radius = 1 << 28;
 
 void put_pixel(Surface& s, int64_t x, int64_t y, uint32_t p) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+    s.note_written(x, y, x + 1, y + 1);
     s.row(static_cast<int32_t>(y))[x] = p;
 }
 

@@ -21,6 +21,17 @@ struct OpaqueRuns {
     std::vector<Run> runs;
 };
 
+// Which parts of a picture were drawn on since noting began, in blocks of
+// written_block_width x written_block_height pixels: what a kept copy of the
+// screen must put back (see Platform::keep_screen). Off unless asked for.
+inline constexpr int32_t written_block_width = 64, written_block_height = 16;
+struct WrittenBlocks {
+    bool on = false;
+    bool all = false;  // everything, or anything unknown
+    int32_t columns = 0, rows = 0;
+    std::vector<uint8_t> marks;  // rows x columns
+};
+
 struct Surface {
     int32_t width = 0;
     int32_t height = 0;
@@ -36,8 +47,25 @@ struct Surface {
     Surface(int32_t w, int32_t h)
         : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0u),
           clip_width(w), clip_height(h) {}
+    WrittenBlocks written;
+
     // Forgets the opaque runs; the pixels are about to change.
     void forget_runs() { opaque_runs = OpaqueRuns{}; }
+    // Every pixel writer tells of the box x0..x1-1 x y0..y1-1 it may write
+    // (clipped here); a no-op unless the picture's writes are noted.
+    void note_written(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        if (!written.on || written.all) return;
+        x0 = x0 < 0 ? 0 : x0;
+        y0 = y0 < 0 ? 0 : y0;
+        x1 = x1 > width ? width : x1;
+        y1 = y1 > height ? height : y1;
+        if (x0 >= x1 || y0 >= y1) return;
+        const int64_t c0 = x0 / written_block_width, c1 = (x1 - 1) / written_block_width;
+        for (int64_t r = y0 / written_block_height; r <= (y1 - 1) / written_block_height; ++r) {
+            uint8_t* row = written.marks.data() + r * written.columns;
+            for (int64_t c = c0; c <= c1; ++c) row[c] = 1;
+        }
+    }
     uint32_t* row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
     const uint32_t* row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };

@@ -187,6 +187,7 @@ void Platform::draw_text(const std::string& text) {
     if (strip->format->BytesPerPixel == 1 && SDL_LockSurface(strip) == 0) {
         // A solid strip is 8-bit: index 0 is the background, anything else ink.
         const int64_t x0 = text_x_, y0 = text_y_;
+        target->note_written(x0, y0, x0 + strip->w, y0 + strip->h);
         for (int32_t y = 0; y < strip->h; ++y) {
             const int64_t ty = y0 + y;
             if (ty < 0 || ty >= target->height) continue;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
+#include <utility>
 
 #include "base/colours.h"
 #include "base/config.h"
@@ -112,7 +112,7 @@ MapPictureKey map_picture_key(const WorldLayer& game) {
         const TileType& t = game.tiles.tile_types[k];
         key.kinds[k] = {t.sprite, t.width, t.height, game.platform.picture_stamp(t.sprite)};
     }
-    const Surface& screen = game.platform.back_buffer();
+    const Surface& screen = std::as_const(game.platform).back_buffer();
     key.screen_width = screen.width;
     key.screen_height = screen.height;
     return key;
@@ -134,12 +134,12 @@ void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
 }
 
 void draw_map_tiles(WorldLayer& game) {
-    Surface& screen = game.platform.back_buffer();
+    Platform& p = game.platform;
     MapPicture& kept = game.map_picture;
     const MapPictureKey key = map_picture_key(game);
-    const bool draw = !(kept.made && kept.key == key && kept.pixels.size() == screen.pixels.size());
-    if (draw) game.platform.clear_screen(colour_black);
-    else std::memcpy(screen.pixels.data(), kept.pixels.data(), screen.pixels.size() * sizeof(uint32_t));
+    // The kept picture comes back where the rest of the last frame drew on it.
+    const bool draw = !(kept.made && kept.key == key && p.restore_kept_screen());
+    if (draw) p.clear_screen(colour_black);
 
     // The mouse tile is picked in every frame, as the pointer moves over a
     // picture that stays.
@@ -154,8 +154,10 @@ void draw_map_tiles(WorldLayer& game) {
     if (draw) {
         kept.made = kept.drawn_before && kept.drawn_last == key;
         if (kept.made) {
-            kept.pixels.assign(screen.pixels.begin(), screen.pixels.end());
+            p.keep_screen();
             kept.key = key;
+        } else {
+            p.forget_kept_screen();
         }
         kept.drawn_before = true;
         kept.drawn_last = key;

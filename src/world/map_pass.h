@@ -2,7 +2,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace kw {
 
@@ -30,15 +29,15 @@ struct MapPictureKey {
     bool operator==(const MapPictureKey&) const = default;
 };
 
-// The screen as the tile drawing left it, kept while nothing it was drawn
-// from changes: a frame with a still camera then copies it instead of
-// drawing every tile again. It is kept when two frames in a row draw the
-// same picture, so that scrolling, which changes it every frame, never pays
-// for keeping it.
+// The screen as the tile drawing left it (kept by the platform, see
+// Platform::keep_screen), good while nothing it was drawn from changes: a
+// frame with a still camera then puts back what the last frame drew over
+// instead of drawing every tile again. It is kept when two frames in a row
+// draw the same picture, so that scrolling, which changes it every frame,
+// never pays for keeping it.
 struct MapPicture {
     bool made = false;
     MapPictureKey key;
-    std::vector<uint32_t> pixels;
     bool drawn_before = false;
     MapPictureKey drawn_last;  // the key of the last picture drawn
 };

@@ -354,5 +354,61 @@ TEST(WorldMapPass, KeptPictureFollowsEveryChange) {
     }
 }
 
+// While the picture is kept, the next frame puts back only what was drawn on
+// it since: every way of drawing on the screen must be noticed.
+TEST(WorldMapPass, KeptPictureIsPutBackWhereverTheFrameDrewOnIt) {
+    struct Case {
+        const char* what;
+        void (*draw)(MapPassGame&);
+    };
+    const Case cases[] = {
+        {"a filled box", [](MapPassGame& m) { m.platform.draw_box(300, 200, 5, 7, 0x00FFFFFF); }},
+        {"an outlined box", [](MapPassGame& m) {
+             m.platform.set_drawing_mode(DrawingMode::outline);
+             m.platform.draw_box(250, 640, 90, 70, 0x00FFFFFF);
+         }},
+        {"a line", [](MapPassGame& m) { m.platform.draw_line(10, 1000, 1270, 20, 0x00FFFFFF); }},
+        {"a filled ellipse", [](MapPassGame& m) { m.platform.draw_ellipse(700, 400, 50, 20, 0x00FFFFFF); }},
+        {"an outlined ellipse", [](MapPassGame& m) {
+             m.platform.set_drawing_mode(DrawingMode::outline);
+             m.platform.draw_ellipse(100, 900, 80, 60, 0x00FFFFFF);
+         }},
+        {"text", [](MapPassGame& m) {
+             m.platform.set_text_position(900, 40);
+             m.platform.set_pen_colour(0x00FFFFFF);
+             m.platform.draw_text("Frames/Sekunde: 1000");
+         }},
+        {"a picture", [](MapPassGame& m) { m.platform.draw_sprite(2, 1250, 1000); }},
+        {"a keyed picture", [](MapPassGame& m) { m.platform.draw_sprite_keyed(3, -20, -50); }},
+        {"a clipped keyed picture", [](MapPassGame& m) {
+             m.platform.clip_sprite(4, 10, 5, 20, 30);
+             m.platform.draw_sprite_keyed(4, 500, 500);
+         }},
+        {"the screen cleared", [](MapPassGame& m) { m.platform.clear_screen(0x00FFFFFF); }},
+        {"a pixel written directly", [](MapPassGame& m) { m.platform.back_buffer().row(1023)[5] = white; }},
+    };
+    for (const Case& c : cases) {
+        MapPassGame m(30, 30);
+        m.diamond(1, house);
+        m.solid(2, 64, 48, tree);
+        m.kind(3, 64, 96, [](int32_t x, int32_t y) { return (x + y) % 3 == 0 ? key : 0x0000F0u; });
+        m.picture(4, 64, 64, [](int32_t x, int32_t) { return x % 2 ? white : key; });
+        for (int32_t y = 1; y <= 30; ++y)
+            for (int32_t x = 1; x <= 30; ++x) m.cell(x, y, (x * 7 + y) % 4);
+        m.game.camera = {640.0f, 40.0f};
+        draw_map_tiles(m.game);
+        draw_map_tiles(m.game);
+        // Read without the writable back buffer, which would count as drawing on all of it.
+        const Platform& shown = m.platform;
+        const std::vector<uint32_t> tiles = shown.back_buffer().pixels;
+        m.platform.begin_drawing(screen_target);
+        c.draw(m);
+        m.platform.end_drawing();
+        ASSERT_FALSE(shown.back_buffer().pixels == tiles) << c.what << " drew nothing";
+        draw_map_tiles(m.game);
+        EXPECT_TRUE(shown.back_buffer().pixels == tiles) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kw
