@@ -59,8 +59,13 @@ std::unique_ptr<test::HeadlessGame> make_view(int32_t w, int32_t h) {
     return hg;
 }
 
+// The view moves a pixel before every pass, through three places, so that
+// every pass draws the tiles (a still view would only put back its kept
+// picture), also when two kinds of pass take turns.
 template <class Pass>
 double time_pass(Game& g, Pass pass) {
+    static int32_t turn = 0;
+    g.camera.camera_x = 640.0f + static_cast<float>(turn++ % 3);
     const auto t0 = std::chrono::steady_clock::now();
     pass(g);
     benchmark::ClobberMemory();
