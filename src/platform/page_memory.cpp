@@ -30,8 +30,11 @@ PageMemory::PageMemory(size_t bytes) {
     const size_t after = huge_page_bytes - (aligned - start);
     if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + length), after);
     data_ = reinterpret_cast<void*>(aligned);
-    // Only advice: without huge pages the block works the same, page by page.
-    ::madvise(data_, length, MADV_HUGEPAGE);
+    // Not advised for huge pages: the first such block of a process waited
+    // for the system to find or make free huge pages (a first 2048 x 2048
+    // load 49 to 60 ms against 42 to 46 ms page by page, 4096 x 4096 up to
+    // 201 against 170 ms), and the first load is the one a player waits for.
+    // Where the system gives huge pages by itself, the alignment lets it.
     size_ = bytes;
     mapped_ = length;
     fresh_zero_ = true;

@@ -2,8 +2,8 @@
 // file) taken from the system in whole pages.
 //
 // A block of at least `huge_page_bytes` is a mapping of its own, aligned to
-// and advised for huge pages: first writing 64 MB then takes a few dozen page
-// faults in place of sixteen thousand. Smaller blocks come from the heap.
+// a huge-page boundary, whose pages the system zeroes as they are first
+// written (so nothing zero-fills it first). Smaller blocks come from the heap.
 // A block's bytes are not initialised by the block itself; a block mapped
 // fresh from the system is known to be all zero (fresh_zero()), so a caller
 // that needs zeros need not write them again. Running out of memory throws
