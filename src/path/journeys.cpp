@@ -8,11 +8,9 @@
 #include <span>
 #include <thread>
 #include <utility>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include "path/path_caches.h"
+#include "platform/workers.h"
 #include "world/tiles.h"
 
 namespace kw {
@@ -549,15 +547,6 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
 
 namespace {
 
-// How many processors this program may run on.
-size_t processors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // What each question will need: nothing when a field or a route is there
 // already; a field for a target asked for often enough, now and before,
 // that it costs less than the routes; else a route. The tasks are listed in
@@ -592,9 +581,9 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         if (n == 0) continue;  // its field is on the list already
         const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
         if (field_wanted[target]) {
-            const int64_t r = reach[target];
-            b.tasks.push_back({from, target, true, reach[target]});
-            cost.push_back(std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * r * r));
+            const int32_t r = reach[target];
+            b.tasks.push_back({from, target, true, r});
+            cost.push_back(std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * int64_t{r} * r));
             n = 0;
         } else {
             b.tasks.push_back({from, target, false, 0});
@@ -617,6 +606,9 @@ void list_work(JourneyBatch& b) {
     b.next.store(0);
 }
 
+// A field serves every unit heading for its target; a route, one journey.
+uint64_t task_key(const JourneyTask& t) { return t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target); }
+
 // Takes over the results an earlier batch has for the same tasks: a search
 // depends on nothing but the walls, the reach and its two ends.
 void take_results(JourneyBatch& b, JourneyBatch& earlier) {
@@ -624,11 +616,11 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
     for (uint32_t i = 0; i < earlier.tasks.size(); ++i) {
         const JourneyTask& t = earlier.tasks[i];
         if (earlier.done[i] == 0) continue;
-        found.emplace(t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target), i);
+        found.emplace(task_key(t), i);
     }
     for (uint32_t i = 0; i < b.tasks.size(); ++i) {
         const JourneyTask& t = b.tasks[i];
-        const auto it = found.find(t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target));
+        const auto it = found.find(task_key(t));
         if (it == found.end()) continue;
         const JourneyTask& e = earlier.tasks[it->second];
         if (e.field != t.field || e.reach != t.reach) continue;
@@ -657,7 +649,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
 }
 
 // The worker threads beside the calling one.
-size_t helper_count() { return std::min<size_t>(processors(), 4) - 1; }
+size_t helper_count() { return std::min<size_t>(static_cast<size_t>(usable_processors()), 4) - 1; }
 
 // Scratch and threads for `helpers` workers.
 void make_workers(PathCaches& c, size_t helpers) {

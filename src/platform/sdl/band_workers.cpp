@@ -1,8 +1,8 @@
 #include "platform/sdl/band_workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
+
+#include "platform/workers.h"
 
 namespace kw::sdl {
 
@@ -63,12 +63,6 @@ void BandWorkers::serve(int band) {
     }
 }
 
-int BandWorkers::suitable_bands(int most) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = 1;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = CPU_COUNT(&set);
-    return std::clamp(cpus, 1, std::max(most, 1));
-}
+int BandWorkers::suitable_bands(int most) { return std::clamp(usable_processors(), 1, std::max(most, 1)); }
 
 }  // namespace kw::sdl
