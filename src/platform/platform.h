@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/colours.h"
+#include "base/stamps.h"
 #include "platform/files.h"
 #include "platform/surface.h"
 
@@ -207,6 +208,7 @@ private:
     // The slot's picture made its own, when it is shared with other slots.
     Surface* own_sprite(SpriteSlot slot);
     const Surface* find_sprite(SpriteSlot slot) const;
+    LazyStamp& slot_stamp(SpriteSlot slot) const;
     void slot_changed(SpriteSlot slot);
     Font* current_font();
     bool start_text();
@@ -233,12 +235,8 @@ private:
     std::unique_ptr<Font> default_font_;
     std::map<SpriteSlot, std::shared_ptr<Surface>> far_sprites_;
     // What picture_stamp answers, by slot like the pictures themselves.
-    struct SlotStamp {
-        uint64_t stamp = 0;
-        bool changed = true;
-    };
-    mutable std::vector<SlotStamp> slot_stamps_;
-    mutable std::map<SpriteSlot, SlotStamp> far_slot_stamps_;
+    mutable std::vector<LazyStamp> slot_stamps_;
+    mutable std::map<SpriteSlot, LazyStamp> far_slot_stamps_;
     uint64_t key_stamp_ = 0;
     // Every distinct picture file loaded, by its bytes: identical files are
     // decoded once and their slots share the picture.

@@ -129,31 +129,19 @@ void Platform::create_sprite(SpriteSlot slot, int32_t w, int32_t h) {
     store(slot_holder(slot), Surface(w, h));
 }
 
-// A change only marks the slot; the stamp is drawn when someone asks, so a
-// picture drawn on many times a frame (the minimap) costs a store each time.
-void Platform::slot_changed(SpriteSlot slot) {
+// Lazy stamps: a picture drawn on many times a frame (the minimap) costs a
+// store each time.
+LazyStamp& Platform::slot_stamp(SpriteSlot slot) const {
     if (slot >= 0 && slot < dense_slots) {
         if (static_cast<size_t>(slot) >= slot_stamps_.size()) slot_stamps_.resize(static_cast<size_t>(slot) + 1);
-        slot_stamps_[static_cast<size_t>(slot)].changed = true;
-    } else {
-        far_slot_stamps_[slot].changed = true;
+        return slot_stamps_[static_cast<size_t>(slot)];
     }
+    return far_slot_stamps_[slot];
 }
 
-uint64_t Platform::picture_stamp(SpriteSlot slot) const {
-    SlotStamp* s = nullptr;
-    if (slot >= 0 && slot < dense_slots) {
-        if (static_cast<size_t>(slot) >= slot_stamps_.size()) slot_stamps_.resize(static_cast<size_t>(slot) + 1);
-        s = &slot_stamps_[static_cast<size_t>(slot)];
-    } else {
-        s = &far_slot_stamps_[slot];
-    }
-    if (s->changed) {
-        s->stamp = fresh_stamp();
-        s->changed = false;
-    }
-    return std::max(s->stamp, key_stamp_);
-}
+void Platform::slot_changed(SpriteSlot slot) { slot_stamp(slot).changed(); }
+
+uint64_t Platform::picture_stamp(SpriteSlot slot) const { return std::max(slot_stamp(slot).get(), key_stamp_); }
 
 void Platform::free_sprite(SpriteSlot slot) {
     slot_changed(slot);

@@ -8,7 +8,6 @@
 
 #include "base/config.h"
 #include "base/messages.h"
-#include "base/stamps.h"
 #include "platform/fatal_error.h"
 #include "platform/platform.h"
 
@@ -55,8 +54,7 @@ MapGrid::MapGrid(const MapGrid& other)
       path_mark_(other.path_mark_),
       blocked_(other.blocked_),
       generation_(other.generation_),
-      tile_stamp_(other.tile_stamp_),
-      tiles_changed_(other.tiles_changed_) {
+      tile_stamp_(other.tile_stamp_) {
     if (other.marks_deferred_) {
         other.settle_marks();
         path_mark_ = other.path_mark_;
@@ -73,20 +71,13 @@ MapGrid& MapGrid::operator=(const MapGrid& other) {
     blocked_ = other.blocked_;
     generation_ = other.generation_ + 1;
     tile_stamp_ = other.tile_stamp_;
-    tiles_changed_ = other.tiles_changed_;
     replaced();
     return *this;
 }
 
 MapGrid::~MapGrid() { replaced(); }
 
-uint64_t MapGrid::tile_stamp() const {
-    if (tiles_changed_) {
-        tile_stamp_ = fresh_stamp();
-        tiles_changed_ = false;
-    }
-    return tile_stamp_;
-}
+
 
 void MapGrid::replaced() {
     marks_deferred_ = false;
@@ -108,7 +99,7 @@ size_t MapGrid::renew(int32_t w, int32_t h) {
     width = w;
     height = h;
     ++generation_;
-    tiles_changed_ = true;
+    tile_stamp_.changed();
     replaced();
     path_mark_.clear();  // made again when it is first used
     return static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);

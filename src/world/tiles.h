@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/stamps.h"
+
 #include "platform/page_memory.h"
 
 namespace kw {
@@ -128,11 +130,11 @@ public:
     int32_t tile(int32_t x, int32_t y) const { return tile_[index(x, y)]; }
     void set_tile(int32_t x, int32_t y, int32_t value) {
         tile_[index(x, y)] = value;
-        tiles_changed_ = true;
+        tile_stamp_.changed();
     }
     // Changes whenever the tile layer or the grid's size may have changed (a
     // stamp, see base/stamps.h); a copy of the grid carries it.
-    uint64_t tile_stamp() const;
+    uint64_t tile_stamp() const { return tile_stamp_.get(); }
     int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
     // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
     void set_blocked(int32_t x, int32_t y, int32_t value);
@@ -191,8 +193,7 @@ private:
     mutable CellLayer path_mark_;
     CellLayer blocked_ = CellLayer(4);
     uint32_t generation_ = 0;
-    mutable uint64_t tile_stamp_ = 0;
-    mutable bool tiles_changed_ = true;  // tile_stamp_ is drawn anew when next asked
+    LazyStamp tile_stamp_;
     GridWatcher* watcher_ = nullptr;
     bool marks_deferred_ = false;
 };
