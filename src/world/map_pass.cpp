@@ -135,10 +135,10 @@ void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
 
 void draw_map_tiles(WorldLayer& game) {
     Platform& p = game.platform;
-    MapPicture& kept = game.map_picture;
+    MapPicture& picture = game.map_picture;
     const MapPictureKey key = map_picture_key(game);
     // The kept picture comes back where the rest of the last frame drew on it.
-    const bool draw = !(kept.made && kept.key == key && p.restore_kept_screen());
+    const bool draw = !(picture.kept == key && p.restore_kept_screen());
     if (draw) p.clear_screen(colour_black);
 
     // The mouse tile is picked in every frame, as the pointer moves over a
@@ -152,15 +152,14 @@ void draw_map_tiles(WorldLayer& game) {
     }
 
     if (draw) {
-        kept.made = kept.drawn_before && kept.drawn_last == key;
-        if (kept.made) {
+        if (picture.drawn_last == key) {
             p.keep_screen();
-            kept.key = key;
+            picture.kept = key;
         } else {
             p.forget_kept_screen();
+            picture.kept.reset();
         }
-        kept.drawn_before = true;
-        kept.drawn_last = key;
+        picture.drawn_last = key;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kw {
 
@@ -36,10 +37,8 @@ struct MapPictureKey {
 // draw the same picture, so that scrolling, which changes it every frame,
 // never pays for keeping it.
 struct MapPicture {
-    bool made = false;
-    MapPictureKey key;
-    bool drawn_before = false;
-    MapPictureKey drawn_last;  // the key of the last picture drawn
+    std::optional<MapPictureKey> kept;        // what the platform's kept screen shows
+    std::optional<MapPictureKey> drawn_last;  // the last picture drawn
 };
 
 // The map pass's steps; the frame runs them in this order with the objects'
