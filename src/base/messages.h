@@ -6,9 +6,8 @@
 
 namespace kw::msg {
 
-// Box titles.
+// The title of every box.
 inline constexpr const char* error_title = "Fehler";
-inline constexpr const char* severe_error_title = "Schwerer Fehler";
 
 // The second line of every start-up failure but the font's and the kinds file's.
 inline constexpr const char* program_ends = "\rProgramm muss beendet werden !";
@@ -35,8 +34,6 @@ inline std::string no_sprite(const std::string& shown_path) {
 inline std::string out_of_memory() {
     return std::string("Nicht genug Arbeitsspeicher, um die Daten zu laden !") + program_ends;
 }
-// A build order whose kind is not among the builder's options.
-inline constexpr const char* bad_build_order = "ToBuild-Pointer falsch!";
 
 // The status line.
 inline constexpr const char* not_mobile = "Objekt ist nicht mobil!";

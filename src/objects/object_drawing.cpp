@@ -69,7 +69,7 @@ void test_click(ObjectLayer& game, WorldObject& object, const ObjectPicture& pic
     Platform& platform = game.platform;
     if (!platform.mouse_button(mouse_left)) return;
     if (!picture_covers(game, picture, platform.mouse_x(), platform.mouse_y())) return;
-    apply_order(game, select_order(object_id(game.objects, &object)));
+    issue_order(game, select_order(object_id(game.objects, &object)));
 }
 
 }  // namespace

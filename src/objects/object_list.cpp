@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "objects/construction.h"
@@ -48,7 +49,7 @@ void create_start_objects(ObjectLayer& game) {
         set_start_values(game, object, tile[0], tile[1]);
         if (first == nullptr) first = &object;
     }
-    apply_order(game, select_order(object_id(game.objects, first)));
+    issue_order(game, select_order(object_id(game.objects, first)));
 }
 
 static_assert(std::is_standard_layout_v<ObjectNode> && offsetof(ObjectNode, object) == 0);
@@ -62,9 +63,13 @@ const ObjectNode* node_of(const WorldObject* object) {
     return reinterpret_cast<const ObjectNode*>(object);
 }
 
-WorldObject* object_by_id(ObjectList& list, int32_t id) {
+const WorldObject* object_by_id(const ObjectList& list, int32_t id) {
     if (id < 0 || static_cast<size_t>(id) >= list.store.size()) return nullptr;
     return &list.store[static_cast<size_t>(id)].object;
+}
+
+WorldObject* object_by_id(ObjectList& list, int32_t id) {
+    return const_cast<WorldObject*>(object_by_id(std::as_const(list), id));
 }
 
 int32_t object_id(const ObjectList&, const WorldObject* object) {

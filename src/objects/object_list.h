@@ -86,6 +86,7 @@ void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile
 void create_start_objects(ObjectLayer& game);
 // The record with that creation index, or null.
 WorldObject* object_by_id(ObjectList& list, int32_t id);
+const WorldObject* object_by_id(const ObjectList& list, int32_t id);
 // Creation index of a record of the list.
 int32_t object_id(const ObjectList& list, const WorldObject* object);
 bool is_mobile(const ObjectLayer& game, const WorldObject& object);

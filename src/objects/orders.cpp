@@ -2,36 +2,29 @@
 
 #include <deque>
 
-#include "base/messages.h"
 #include "objects/object_layer.h"
 
 namespace kw {
 
 namespace {
 
-// Placement mode can only be entered from the selected object's own menu, so
-// a chosen kind missing from its options means the command state is broken.
-[[noreturn]] void bad_build_order(Platform& p) {
-    p.close_screen();
-    p.message_box(msg::severe_error_title, msg::bad_build_order, MessageIcon::warning);
-    p.end_program(1);
-}
-
 // The option for the kind, searched from the builder kind's own run onward
-// through the rest of the list, end markers included.
-const BuildOption* find_option(const KindList& kinds, const ObjectType& kind, int32_t wanted) {
+// through the rest of the list, end markers included; with a build time,
+// the first one that also takes that long. Only known kinds are options.
+const BuildOption* find_option(const KindList& kinds, const ObjectType& kind, int32_t wanted,
+                               int32_t build_time = -1) {
     const std::deque<BuildOption>& options = kinds.build_option_list;
-    if (kind.build_options < 0) return nullptr;
+    if (kind.build_options < 0 || kind_at(kinds, wanted) == nullptr) return nullptr;
     for (size_t i = static_cast<size_t>(kind.build_options); i < options.size(); ++i) {
-        if (options[i].kind == wanted) return &options[i];
+        if (options[i].kind == wanted && (build_time < 0 || options[i].build_time == build_time)) return &options[i];
     }
     return nullptr;
 }
 
-// A building takes the tile as its rally tile only where nothing stands.
-bool rally_tile_free(const MapGrid& g, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x > g.width || y > g.height) return false;
-    return g.blocked(x, y) == 0;
+bool queue_has_room(const WorldObject& building) {
+    for (const BuildEntry& e : building.ToBuild)
+        if (!e.holds_kind()) return true;
+    return false;
 }
 
 void show_target(CommandState& c, int32_t x, int32_t y) {
@@ -46,25 +39,22 @@ void select(CommandState& c, WorldObject& object) {
     show_target(c, object.TargetX, object.TargetY);
 }
 
-void move(ObjectLayer& game, WorldObject& object, const ObjectType& kind, const Order& order, bool selected) {
-    if (is_building(kind) && !rally_tile_free(game.map_grid, order.tile_x, order.tile_y)) return;
+void move(ObjectLayer& game, WorldObject& object, const Order& order, bool selected) {
     object.TargetX = order.tile_x;
     object.TargetY = order.tile_y;
     if (selected) show_target(game.commands, order.tile_x, order.tile_y);
 }
 
-void build_at_site(ObjectLayer& game, WorldObject& builder, const ObjectType& kind, const Order& order,
+void build_at_site(ObjectLayer& game, WorldObject& builder, const BuildOption& option, const Order& order,
                    bool selected) {
     // Back onto the centre of its tile, also in the middle of a step.
     builder.Stepping = 0;
     put_on_tile_centre(game.tiles, builder);
     builder.State = state_travelling;
-    builder.ToBuild[0] = order.build_kind >= 0 ? BuildEntry::of(order.build_kind) : BuildEntry::none();
+    builder.ToBuild[0] = BuildEntry::of(order.build_kind);
     builder.TargetX = order.tile_x;
     builder.TargetY = order.tile_y;
-    const BuildOption* option = find_option(game.kinds, kind, order.build_kind);
-    if (option == nullptr) bad_build_order(game.platform);
-    builder.BuildTime[0] = option->build_time;
+    builder.BuildTime[0] = option.build_time;
     if (!selected) return;
     CommandState& c = game.commands;
     show_target(c, order.tile_x, order.tile_y);
@@ -73,7 +63,6 @@ void build_at_site(ObjectLayer& game, WorldObject& builder, const ObjectType& ki
 }
 
 void await_placement(ObjectLayer& game, WorldObject& unit, const Order& order, bool selected) {
-    if (unit.State == state_building) return;  // a builder at work takes no new order
     CommandState& c = game.commands;
     if (selected) {
         c.command_mode = placement_mode;
@@ -91,8 +80,7 @@ void await_placement(ObjectLayer& game, WorldObject& unit, const Order& order, b
 
 void queue_product(ObjectLayer& game, WorldObject& building, const Order& order) {
     int32_t free_slot = 0;
-    while (free_slot < build_queue_length && building.ToBuild[free_slot].holds_kind()) ++free_slot;
-    if (free_slot == build_queue_length) return;  // all twelve taken
+    while (building.ToBuild[free_slot].holds_kind()) ++free_slot;  // checked: there is one
     building.Stepping = 0;
     building.State = state_building;
     put_on_building_foot(game.tiles, building);
@@ -108,6 +96,13 @@ void cancel_build(CommandState& c, WorldObject& builder, bool selected) {
         c.chosen_build_kind = no_kind;
     }
     builder.ToBuild[0] = BuildEntry::none();
+}
+
+// The checks of the orders that send or stop a unit.
+OrderRefusal check_unit_order(const WorldObject& object, const ObjectType& kind) {
+    if (is_building(kind)) return OrderRefusal::wrong_object;
+    if (object.State == state_building) return OrderRefusal::busy;
+    return OrderRefusal::none;
 }
 
 }  // namespace
@@ -132,24 +127,59 @@ Order queue_product_order(int32_t object, int32_t build_kind, int32_t build_time
 
 Order cancel_build_order(int32_t object) { return Order{OrderKind::cancel_build, object}; }
 
-void apply_order(ObjectLayer& game, const Order& order) {
-    WorldObject* object = object_by_id(game.objects, order.object);
-    if (object == nullptr) return;
-    if (order.kind == OrderKind::select) {
-        select(game.commands, *object);
-        return;
-    }
+OrderRefusal check_order(const ObjectLayer& game, const Order& order) {
+    using R = OrderRefusal;
+    const WorldObject* object = object_by_id(game.objects, order.object);
+    if (object == nullptr) return R::no_object;
+    if (order.kind == OrderKind::select) return R::none;
     const ObjectType* kind = kind_of(game, *object);
-    if (kind == nullptr) return;
-    const bool selected = game.commands.selected_object == object;
+    if (kind == nullptr) return R::unknown_kind;
+    const MapGrid& grid = game.map_grid;
     switch (order.kind) {
-        case OrderKind::select: break;
-        case OrderKind::move: move(game, *object, *kind, order, selected); break;
-        case OrderKind::build_at_site: build_at_site(game, *object, *kind, order, selected); break;
-        case OrderKind::await_placement: await_placement(game, *object, order, selected); break;
-        case OrderKind::queue_product: queue_product(game, *object, order); break;
-        case OrderKind::cancel_build: cancel_build(game.commands, *object, selected); break;
+        case OrderKind::select: return R::none;
+        case OrderKind::move:
+            // (0, 0) is the mouse tile before the mouse was ever over the map:
+            // a unit sent there finds it unreachable, a building takes it.
+            if (!grid.in_grid(order.tile_x, order.tile_y)) return R::off_map;
+            if (is_building(*kind) && grid.blocked(order.tile_x, order.tile_y) != 0) return R::tile_blocked;
+            return R::none;
+        case OrderKind::build_at_site:
+            if (R r = check_unit_order(*object, *kind); r != R::none) return r;
+            if (!grid.in_grid(order.tile_x, order.tile_y)) return R::off_map;
+            return find_option(game.kinds, *kind, order.build_kind) ? R::none : R::no_option;
+        case OrderKind::await_placement:
+            if (R r = check_unit_order(*object, *kind); r != R::none) return r;
+            return find_option(game.kinds, *kind, order.build_kind) ? R::none : R::no_option;
+        case OrderKind::queue_product:
+            if (!is_building(*kind)) return R::wrong_object;
+            if (!find_option(game.kinds, *kind, order.build_kind, order.build_time)) return R::no_option;
+            return queue_has_room(*object) ? R::none : R::queue_full;
+        case OrderKind::cancel_build: return check_unit_order(*object, *kind);
     }
+    return R::wrong_object;  // not an order kind
+}
+
+OrderRefusal apply_order(ObjectLayer& game, const Order& order) {
+    if (const OrderRefusal r = check_order(game, order); r != OrderRefusal::none) return r;
+    WorldObject& object = *object_by_id(game.objects, order.object);
+    const bool selected = game.commands.selected_object == &object;
+    switch (order.kind) {
+        case OrderKind::select: select(game.commands, object); break;
+        case OrderKind::move: move(game, object, order, selected); break;
+        case OrderKind::build_at_site:
+            build_at_site(game, object, *find_option(game.kinds, *kind_of(game, object), order.build_kind), order,
+                          selected);
+            break;
+        case OrderKind::await_placement: await_placement(game, object, order, selected); break;
+        case OrderKind::queue_product: queue_product(game, object, order); break;
+        case OrderKind::cancel_build: cancel_build(game.commands, object, selected); break;
+    }
+    return OrderRefusal::none;
+}
+
+OrderRefusal issue_order(ObjectLayer& game, Order order) {
+    order.frame = game.clock.frames_run;
+    return apply_order(game, order);
 }
 
 void put_on_tile_centre(const TileSet& tiles, WorldObject& object) {

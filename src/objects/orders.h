@@ -4,7 +4,9 @@
 // An order is plain data: the object by its creation index, tiles and kinds
 // by number, so it can be recorded or sent and applied later with the same
 // effect. The mouse commands and the build menu decide which order the mouse
-// means; apply_order is the one place that says what each order does.
+// means; apply_order is the one place that says what each order does. An
+// order is checked against the state before anything changes: one that does
+// not fit is refused with its reason and leaves everything as it was.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -46,6 +48,7 @@ struct Order {
     int32_t tile_y = 0;
     int32_t build_kind = -1;  // kind index
     int32_t build_time = 0;   // seconds
+    int64_t frame = 0;        // the frame it was given in (frames_run then)
 };
 static_assert(std::is_trivially_copyable_v<Order>, "an order is stored and sent as its bytes");
 
@@ -56,10 +59,28 @@ Order await_placement_order(int32_t object, int32_t build_kind);
 Order queue_product_order(int32_t object, int32_t build_kind, int32_t build_time);
 Order cancel_build_order(int32_t object);
 
-// Carries out the order. An order for an object that does not exist does
-// nothing, and so does any order but select for an object of unknown kind. The command state (mode, chosen kind,
-// target marker) follows orders for the selected object.
-void apply_order(ObjectLayer& game, const Order& order);
+// Why an order was not carried out.
+enum class OrderRefusal : int32_t {
+    none,          // carried out
+    no_object,     // no object has that creation index
+    unknown_kind,  // the object's Kind is no kind (only select takes it)
+    wrong_object,  // a building sent to a site, a unit asked to produce, ...
+    busy,          // a builder at work takes no new order
+    no_option,     // the kind (and build time) is not among the object's options
+    off_map,       // the tile lies outside the grid
+    tile_blocked,  // a rally tile where something stands
+    queue_full,    // all twelve queue entries taken
+};
+
+// Whether the order fits the state, and if not, why; changes nothing.
+OrderRefusal check_order(const ObjectLayer& game, const Order& order);
+// Carries out the order when it fits the state; a refused order changes
+// nothing. The command state (mode, chosen kind, target marker) follows
+// orders for the selected object.
+OrderRefusal apply_order(ObjectLayer& game, const Order& order);
+// The order stamped with the current frame and carried out: how the mouse
+// commands, the build menu and a click on an object give their orders.
+OrderRefusal issue_order(ObjectLayer& game, Order order);
 
 // A unit's foot point: the centre of its tile.
 void put_on_tile_centre(const TileSet& tiles, WorldObject& object);

@@ -46,9 +46,9 @@ void give_menu_order(UiLayer& game, const BuildOption& option) {
     if (kind == nullptr) return;
     const int32_t id = object_id(game.objects, selected);
     if (is_building(*kind)) {
-        apply_order(game, queue_product_order(id, option.kind, option.build_time));
+        issue_order(game, queue_product_order(id, option.kind, option.build_time));
     } else {
-        apply_order(game, await_placement_order(id, option.kind));
+        issue_order(game, await_placement_order(id, option.kind));
     }
 }
 

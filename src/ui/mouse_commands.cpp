@@ -26,12 +26,12 @@ void run_mouse_commands(UiLayer& game) {
     if (p.mouse_button(mouse_left) && over_map) {
         // In order mode the object update has already taken the left press.
         if (c.command_mode == placement_mode)
-            apply_order(game, build_at_site_order(id, tile_x, tile_y, c.chosen_build_kind));
+            issue_order(game, build_at_site_order(id, tile_x, tile_y, c.chosen_build_kind));
     } else if (p.mouse_button(mouse_right)) {
         if (c.command_mode == order_mode && over_map) {
-            apply_order(game, move_order(id, tile_x, tile_y));
+            issue_order(game, move_order(id, tile_x, tile_y));
         } else if (c.command_mode == placement_mode) {
-            apply_order(game, cancel_build_order(id));
+            issue_order(game, cancel_build_order(id));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "frame/game.h"
 #include "objects/orders.h"
+#include "../apps/sim_json.h"
 #include "support/small_world.h"
 
 namespace kw {
@@ -93,24 +94,60 @@ TEST(ObjectsOrders, OrdersForAnotherObjectLeaveTheCommandState) {
     EXPECT_EQ(after.target_tile_y, before.target_tile_y);
 }
 
-// An order naming no object, or an object of no known kind, does nothing;
-// select alone takes an object whatever its kind.
-TEST(ObjectsOrders, OrdersForMissingObjectsOrKindsDoNothing) {
-    OrderGame g;
-    WorldObject& stray = create_object(g.game, 7);  // id 2, no such kind
-    set_start_values(g.game, stray, 5, 5);
-    const WorldObject unit_before = g.object(0), stray_before = stray;
-
-    for (const Order& o : {move_order(2, 1, 1), await_placement_order(2, 2), queue_product_order(2, 0, 1),
-                           cancel_build_order(2), build_at_site_order(2, 1, 1, 2), move_order(3, 1, 1),
-                           move_order(-1, 1, 1), select_order(9)}) {
-        apply_order(g.game, o);
+// Every order that does not fit the state is refused with its reason and
+// leaves the whole dump as it was; select alone takes an object whatever
+// its kind.
+TEST(ObjectsOrders, BadOrdersAreRefusedAndChangeNothing) {
+    using R = OrderRefusal;
+    auto busy = [](OrderGame& g) { g.object(0).State = state_building; };
+    auto full = [](OrderGame& g) {
+        for (BuildEntry& e : g.object(1).ToBuild) e = BuildEntry::of(0);
+    };
+    const struct Case {
+        const char* what;
+        Order order;
+        R reason;
+        void (*setup)(OrderGame&);
+    } cases[] = {
+        {"no such object", move_order(5, 1, 1), R::no_object, nullptr},
+        {"negative index", move_order(-1, 1, 1), R::no_object, nullptr},
+        {"object of no kind", move_order(2, 1, 1), R::unknown_kind, nullptr},
+        {"no kind, build", build_at_site_order(2, 1, 1, 2), R::unknown_kind, nullptr},
+        {"move beyond the grid", move_order(0, 21, 3), R::off_map, nullptr},
+        {"move before column 0", move_order(0, -1, 3), R::off_map, nullptr},
+        {"rally tile blocked", move_order(1, 4, 4), R::tile_blocked, nullptr},
+        {"rally tile off the grid", move_order(1, 3, 99), R::off_map, nullptr},
+        {"building sent to a site", build_at_site_order(1, 9, 9, 2), R::wrong_object, nullptr},
+        {"site kind not an option", build_at_site_order(0, 9, 9, 1), R::no_option, nullptr},
+        {"site with no kind", build_at_site_order(0, 9, 9, -1), R::no_option, nullptr},
+        {"site kind beyond the kinds", build_at_site_order(0, 9, 9, 40), R::no_option, nullptr},
+        {"site off the grid", build_at_site_order(0, 30, 9, 2), R::off_map, nullptr},
+        {"builder at work sent on", build_at_site_order(0, 9, 9, 2), R::busy, busy},
+        {"placement for a building", await_placement_order(1, 0), R::wrong_object, nullptr},
+        {"placement of no option", await_placement_order(0, 1), R::no_option, nullptr},
+        {"placement while building", await_placement_order(0, 2), R::busy, busy},
+        {"unit asked to produce", queue_product_order(0, 2, 6), R::wrong_object, nullptr},
+        {"product of another time", queue_product_order(1, 0, 3), R::no_option, nullptr},
+        {"product not in the run", queue_product_order(1, 2, 6), R::no_option, nullptr},
+        {"thirteenth product", queue_product_order(1, 0, 2), R::queue_full, full},
+        {"building cancels", cancel_build_order(1), R::wrong_object, nullptr},
+        {"cancel while building", cancel_build_order(0), R::busy, busy},
+        {"no order kind", Order{static_cast<OrderKind>(99), 0}, R::wrong_object, nullptr},
+    };
+    for (const Case& c : cases) {
+        OrderGame g;
+        set_start_values(g.game, create_object(g.game, 7), 5, 5);  // id 2, no such kind
+        g.game.map_grid.set_blocked(4, 4, 1);
+        if (c.setup) c.setup(g);
+        const std::string before = json_line(dump_json(g.game));
+        EXPECT_EQ(check_order(g.game, c.order), c.reason) << c.what;
+        EXPECT_EQ(apply_order(g.game, c.order), c.reason) << c.what;
+        EXPECT_EQ(json_line(dump_json(g.game)), before) << c.what;
     }
-    EXPECT_TRUE(same_record(g.object(0), unit_before));
-    EXPECT_TRUE(same_record(stray, stray_before));
-    EXPECT_EQ(g.game.commands.selected_object, &g.object(0));
 
-    apply_order(g.game, select_order(2));
+    OrderGame g;
+    WorldObject& stray = create_object(g.game, 7);
+    EXPECT_EQ(apply_order(g.game, select_order(2)), R::none);
     EXPECT_EQ(g.game.commands.selected_object, &stray);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/config.h"
 #include "frame/game.h"
 #include "support/small_world.h"
@@ -185,28 +187,23 @@ TEST(UiMouseCommands, LeftInOrderModeLeavesEverything) {
     EXPECT_EQ(cg.unit->ToBuild[0], BuildEntry::none());
 }
 
-TEST(UiMouseCommands, KindMissingFromTheOptionsIsFatal) {
+TEST(UiMouseCommands, KindMissingFromTheOptionsIsRefused) {
     // Kind 1 is in no run; a search starting at the building's run misses
-    // the unit's options before it.
+    // the unit's options before it. The build order is refused: the program
+    // goes on, the unit and the command state stay as they were.
     const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {2, 3}};
     for (auto [chosen, first_option] : cases) {
         CommandGame cg;
         cg.game.kinds.object_kinds[0].build_options = first_option;
         cg.placement(chosen);
-        bool open_at_box = true;
-        cg.hg.backend.on_message = [&](const MessageRecord&) { open_at_box = cg.hg.backend.screen_open; };
-        try {
-            cg.step(600, 5, 5, true, false);
-            ADD_FAILURE() << "no fatal end for kind " << chosen;
-        } catch (const ProgramEnded& end) {
-            EXPECT_EQ(end.status, 1);
-        }
-        EXPECT_FALSE(open_at_box) << "the box must not sit behind the full screen";
-        EXPECT_FALSE(cg.hg.backend.screen_open);
-        ASSERT_EQ(cg.hg.backend.messages.size(), 1u);
-        EXPECT_EQ(cg.hg.backend.messages[0].title, "Schwerer Fehler");
-        EXPECT_EQ(cg.hg.backend.messages[0].text, "ToBuild-Pointer falsch!");
-        EXPECT_EQ(cg.hg.backend.messages[0].icon, MessageIcon::warning);
+        const WorldObject unit_before = *cg.unit;
+        EXPECT_NO_THROW(cg.step(600, 5, 5, true, false));
+        EXPECT_TRUE(cg.hg.backend.messages.empty());
+        EXPECT_TRUE(cg.hg.backend.screen_open);
+        EXPECT_EQ(std::memcmp(cg.unit, &unit_before, sizeof unit_before), 0) << "kind " << chosen;
+        EXPECT_EQ(cg.c.command_mode, placement_mode);
+        EXPECT_EQ(cg.c.chosen_build_kind, chosen);
+        EXPECT_EQ(cg.c.target_tile_x, 3);
     }
 }
 
