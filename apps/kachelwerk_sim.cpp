@@ -9,6 +9,7 @@
 // input when absent or "-".
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@
 #include "frame/frame_loop.h"
 #include "frame/game.h"
 #include "frame/start_up.h"
+#include "mapgen/map_generator.h"
+#include "platform/workers.h"
+#include "world/map_file.h"
 #include "path/wave.h"
 #include "platform/bmp.h"
 #include "platform/headless/headless_backend.h"
@@ -43,6 +47,25 @@ void print_line(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The map command: a generated map of w x h from the seed, read as the game
+// reads a map file, the path search readied for it; the objects and the
+// camera stay. The minimap picture is painted afresh.
+bool make_generated_map(Game& game, int32_t w, int32_t h, uint32_t seed, std::string& error) {
+    if (w < smallest_generated_side || h < smallest_generated_side || w > 4096 || h > 4096) {
+        error = "map sides run from " + std::to_string(smallest_generated_side) + " to 4096";
+        return false;
+    }
+    const std::string text = map_text(generate_map(w, h, seed));
+    // The picture starts black, as the one start-up paints the start map on.
+    if (Surface* image = game.platform.sprite(minimap_image)) std::fill(image->pixels.begin(), image->pixels.end(), 0u);
+    if (!read_map_text(game, text, usable_processors())) {
+        error = "the generated map did not load";
+        return false;
+    }
+    ready_path_search(game.map_grid, game.path);
+    return true;
 }
 
 // Runs the script against a started game, or the editor when one is given;
@@ -136,6 +159,13 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 print_line(json_line(path_json(game, r)));
                 break;
             }
+            case SimCommand::map:
+                if (!make_generated_map(game, c.a, c.b, static_cast<uint32_t>(c.c), error)) {
+                    std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
+                    return 2;
+                }
+                break;
+            case SimCommand::minimap: print_line(json_line(minimap_json(game))); break;
             case SimCommand::shot:
                 if (!write_bmp24(game.platform.back_buffer(), c.word))
                     std::fprintf(stderr, "kachelwerk-sim: line %ld: could not write %s\n", number, c.word.c_str());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/config.h"
 #include "platform/text_encoding.h"
 
 namespace kw {
@@ -200,6 +201,27 @@ SimJson path_json(const Game& g, int32_t result) {
     d["next_step_x"] = g.path.next_step_x;
     d["next_step_y"] = g.path.next_step_y;
     d["path_mark"] = layer_rows(m, [&](int32_t x, int32_t y) { return m.at(x, y, layer_path_mark); });
+    return d;
+}
+
+SimJson minimap_json(const Game& g) {
+    const Surface* image = g.platform.sprite(minimap_image);
+    const Surface* view = g.platform.sprite(minimap_view);
+    SimJson d;
+    int32_t terrain = 0, marks = 0, frame = 0;
+    if (image != nullptr && view != nullptr && image->pixels.size() == view->pixels.size()) {
+        for (size_t i = 0; i < image->pixels.size(); ++i) {
+            const uint32_t under = image->pixels[i] & 0xFFFFFFu, shown = view->pixels[i] & 0xFFFFFFu;
+            terrain += under != 0;
+            marks += shown != under && shown != 0;
+            frame += shown == 0 && under != 0;
+        }
+    }
+    d["terrain"] = terrain;
+    d["marks"] = marks;
+    d["frame"] = frame;
+    d["minimap_cell_width"] = json_float(g.extent.minimap_cell_width);
+    d["minimap_cell_height"] = json_float(g.extent.minimap_cell_height);
     return d;
 }
 

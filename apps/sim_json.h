@@ -25,5 +25,11 @@ SimJson info_json(const Game& game);
 SimJson grid_json(const Game& game);
 // {"result":R,"next_step_x":X,"next_step_y":Y,"path_mark":[...]} after a path step.
 SimJson path_json(const Game& game, int32_t result);
+// What the minimap view shows after the last frame, against the map's
+// picture under it: {"terrain":N,"marks":N,"frame":N,...} in pixels, where
+// terrain is the picture's painted (not black) pixels, marks the view's
+// pixels of another colour than the picture that are not black, frame the
+// black pixels of the view where the picture is painted.
+SimJson minimap_json(const Game& game);
 
 }  // namespace kw

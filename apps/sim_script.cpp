@@ -50,6 +50,8 @@ const std::vector<Verb>& verbs() {
         {"path", K::path, {A::number, A::number, A::number, A::number}, 4, "path FX FY TX TY", true},
         {"shot", K::shot, {A::file}, 1, "shot FILE", false},
         {"key", K::key, {A::key}, 1, "key NAME", false},
+        {"map", K::map, {A::count, A::count, A::count}, 3, "map W H SEED", false},
+        {"minimap", K::minimap, {}, 0, "minimap", true},
     };
     return table;
 }

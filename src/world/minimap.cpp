@@ -26,6 +26,11 @@ void create_minimap_sprites(Platform& platform, MinimapSize& minimap) {
     minimap.minimap_half_width = minimap.minimap_width >> 1;
 }
 
+bool minimap_cells_below_pixel(const MapExtent& extent) {
+    return extent.minimap_cell_width > 0.0f && extent.minimap_cell_height > 0.0f &&
+           (round_half_even(extent.minimap_cell_width) <= 0 || round_half_even(extent.minimap_cell_height) <= 0);
+}
+
 void draw_view_rectangle(WorldLayer& game) {
     const TileSet& tiles = game.tiles;
     // Without tile geometry there is no mapping from screen to minimap.
@@ -37,9 +42,15 @@ void draw_view_rectangle(WorldLayer& game) {
                                          game.camera.camera_x / tw * extent.minimap_cell_width);
     const int32_t top = round_half_even(-game.camera.camera_y / th * extent.minimap_cell_height);
     // Whole tiles across and down the screen.
-    const int32_t width = round_half_even(static_cast<float>(screen_width / tiles.tile_width) * extent.minimap_cell_width);
-    const int32_t height =
+    int32_t width = round_half_even(static_cast<float>(screen_width / tiles.tile_width) * extent.minimap_cell_width);
+    int32_t height =
         round_half_even(static_cast<float>(screen_height / tiles.tile_height) * extent.minimap_cell_height);
+    // On a map whose cells are finer than a pixel the frame can come out
+    // thinner than one: keep it a pixel at least, so the view stays in sight.
+    if (minimap_cells_below_pixel(extent)) {
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+    }
     Platform& platform = game.platform;
     platform.set_drawing_mode(DrawingMode::outline);
     platform.draw_box(left, top, width, height, colour_black);
@@ -165,6 +176,62 @@ void blocks_holding(int32_t v, int32_t blocks, float step, int32_t (*first)(cons
     }
 }
 
+// The colour a tile kind shows on the minimap; values outside the four kinds
+// count as grass, as in a box's average.
+int32_t kind_colour(const WorldLayer& game, int32_t kind) {
+    const size_t k = kind >= 1 && kind <= 3 ? static_cast<size_t>(kind) : 0;
+    return game.tiles.tile_types[k].minimap_colour;
+}
+
+// Cells finer than a pixel: the cell whose box (at the unrounded cell size)
+// covers the centre of minimap pixel (px, py), or false when only cells off
+// the map do. Boxes overlap, so a centre lies in two boxes of each of the
+// map's diagonals; the one of the larger x - y is taken first.
+bool cell_at_pixel(const WorldLayer& game, const MinimapLayout& l, int32_t px, int32_t py, int32_t& x, int32_t& y) {
+    const float s = (static_cast<float>(px) + 0.5f - static_cast<float>(l.half)) / l.cell_w;
+    const float t = (static_cast<float>(py) + 0.5f) / l.cell_h;
+    // Box (x, y) spans x - y in (2s - 1, 2s + 1] and x + y in (2t - 2, 2t].
+    const int64_t d0 = static_cast<int64_t>(std::floor(2.0f * s + 1.0f));
+    const int64_t e0 = static_cast<int64_t>(std::floor(2.0f * t));
+    for (const int64_t d : {d0, d0 - 1}) {
+        const int64_t e = ((d + e0) & 1) == 0 ? e0 : e0 - 1;
+        const int64_t cx = (d + e) / 2, cy = (e - d) / 2;
+        if (cx >= 1 && cy >= 1 && cx <= game.map_grid.width && cy <= game.map_grid.height) {
+            x = static_cast<int32_t>(cx);
+            y = static_cast<int32_t>(cy);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Paints the pixels x0 <= px < x1, y0 <= py < y1 of the picture, each in the
+// colour of the cell it shows, runs of one colour as one box; pixels that
+// show no cell keep what they hold. Drawing on the picture must have begun.
+void paint_cell_pixels(WorldLayer& game, const MinimapLayout& l, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Platform& p = game.platform;
+    const std::span<const int32_t> tiles = game.map_grid.layer(layer_tile);
+    for (int32_t py = std::max(y0, 0); py < std::min(y1, l.mh); ++py) {
+        int32_t run_start = 0, run_colour = 0;
+        bool in_run = false;
+        for (int32_t px = std::max(x0, 0); px <= std::min(x1, l.mw); ++px) {
+            int32_t x = 0, y = 0;
+            const bool shows = px < std::min(x1, l.mw) && cell_at_pixel(game, l, px, py, x, y);
+            const int32_t colour =
+                shows ? kind_colour(game, tiles[static_cast<size_t>(game.map_grid.cell_number(x, y))]) : 0;
+            if (in_run && (!shows || colour != run_colour)) {
+                p.draw_box(run_start, py, px - run_start, 1, run_colour);
+                in_run = false;
+            }
+            if (shows && !in_run) {
+                run_start = px;
+                run_colour = colour;
+                in_run = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void build_minimap_image(WorldLayer& game) {
@@ -177,11 +244,15 @@ void build_minimap_image(WorldLayer& game) {
     }
     extent.minimap_cell_width = l.cell_w;
     extent.minimap_cell_height = l.cell_h;
-    // Boxes that round to no pixel paint nothing (maps of more than about a
-    // thousand rows or columns): the picture stays as it was created.
-    if (l.box_w <= 0 || l.box_h <= 0) return;
     Platform& p = game.platform;
     p.begin_drawing(minimap_image);
+    // Boxes that would round to no pixel (maps of a little over two hundred
+    // rows or more): each pixel shows one cell under it instead.
+    if (l.box_w <= 0 || l.box_h <= 0) {
+        paint_cell_pixels(game, l, 0, 0, l.mw, l.mh);
+        p.end_drawing();
+        return;
+    }
     MinimapBox box;
     for (int32_t r = 1; r <= l.rows; ++r)
         for (int32_t c = 1; c <= l.columns; ++c)
@@ -191,7 +262,18 @@ void build_minimap_image(WorldLayer& game) {
 
 void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y) {
     MinimapLayout l;
-    if (!minimap_layout(game, l) || l.box_w <= 0 || l.box_h <= 0 || !game.map_grid.in_map(x, y)) return;
+    if (!minimap_layout(game, l) || !game.map_grid.in_map(x, y)) return;
+    if (l.box_w <= 0 || l.box_h <= 0) {
+        // Only pixels inside the cell's box can show it.
+        const float left = (static_cast<float>(x - y) * 0.5f - 0.5f) * l.cell_w + static_cast<float>(l.half);
+        const float top = static_cast<float>(x + y) * 0.5f * l.cell_h;
+        game.platform.begin_drawing(minimap_image);
+        paint_cell_pixels(game, l, static_cast<int32_t>(std::floor(left)) - 1, static_cast<int32_t>(std::floor(top)) - 1,
+                          static_cast<int32_t>(std::ceil(left + l.cell_w)) + 1,
+                          static_cast<int32_t>(std::ceil(top + l.cell_h)) + 1);
+        game.platform.end_drawing();
+        return;
+    }
     // Boxes overlap their neighbours, and a later box covers an earlier one:
     // inside the changed block's box, every box that reaches into it is
     // painted again in the order of a full build, clipped to that box. No
@@ -230,8 +312,13 @@ void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t
                                        static_cast<float>(minimap.minimap_half_width));
     const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
     if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return;
-    game.platform.draw_box(mx, my, round_half_even(extent.minimap_cell_width),
-                           round_half_even(extent.minimap_cell_height), colour);
+    int32_t w = round_half_even(extent.minimap_cell_width), h = round_half_even(extent.minimap_cell_height);
+    // A mark on cells finer than a pixel is still one pixel.
+    if (minimap_cells_below_pixel(extent)) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+    }
+    game.platform.draw_box(mx, my, w, h, colour);
 }
 
 void draw_minimap_view(Platform& platform) { platform.draw_sprite(minimap_view, 0, 0); }

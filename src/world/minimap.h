@@ -14,6 +14,13 @@ struct MinimapSize {
     int32_t minimap_half_width = 0;
 };
 
+struct MapExtent;
+
+// Whether a map cell on the minimap is less than a pixel across or down, so
+// that the picture is painted pixel by pixel and marks and the view frame are
+// kept a pixel at least (maps of a little over two hundred rows or more).
+bool minimap_cells_below_pixel(const MapExtent& extent);
+
 // Makes the two minimap sprites, 173 x 111 on the 1280 x 1024 screen, and
 // takes their size.
 void create_minimap_sprites(Platform& platform, MinimapSize& minimap);

@@ -102,7 +102,7 @@ TEST(EditorMinimap, CellRepaintsMatchAFullBuild) {
     EditorRun run;
     Game& game = run.game();
     std::mt19937 rng(7);
-    for (auto [w, h] : {std::pair{100, 100}, {37, 23}, {10, 10}, {64, 200}, {300, 300}}) {
+    for (auto [w, h] : {std::pair{100, 100}, {37, 23}, {10, 10}, {64, 200}, {300, 300}, {900, 700}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         const GeneratedMap m = generate_map(w, h, 99);
         game.map_grid.reset(w, h);

@@ -286,6 +286,28 @@ TEST_F(DrawingTest, MinimapMarkAndViewRectangle) {
     EXPECT_EQ(minimap_at(100, 1), white);
 }
 
+// Cells finer than a pixel (a 500-row map): the mark and the view frame are
+// a pixel at least, the frame at the unrounded cell size.
+TEST_F(DrawingTest, MarksAndViewFrameOnCellsFinerThanAPixel) {
+    game.extent.minimap_cell_width = 0.279f;
+    game.extent.minimap_cell_height = 0.01f;
+    game.camera.camera_y = -3200.0f;
+    add(0, 2, 1);
+    clear_minimap();
+    draw_all();
+    // Mark of (2, 1): (0 * 0.5 * 0.279 + 86, 3 * 0.5 * 0.01 = 0.015 -> 0), one pixel.
+    EXPECT_EQ(minimap_at(86, 0), yellow);
+    EXPECT_EQ(minimap_at(87, 0), white);
+    EXPECT_EQ(minimap_at(85, 0), white);
+    // View: left 86 - 500 / 64 * 0.279 = 83.82 -> 84, top 3200 / 32 * 0.01 = 1,
+    // width 20 * 0.279 = 5.58 -> 6, height 32 * 0.01 = 0.32, kept at 1: a line
+    // of six pixels.
+    for (int32_t x = 84; x < 90; ++x) EXPECT_EQ(minimap_at(x, 1), colour_black) << x;
+    EXPECT_EQ(minimap_at(83, 1), white);
+    EXPECT_EQ(minimap_at(90, 1), white);
+    EXPECT_EQ(minimap_at(85, 2), white);
+}
+
 TEST_F(DrawingTest, MinimapMarkBoundsAreInclusive) {
     // Cells of 2 x 1 and a half width of 50: mark x = x - y - 1 + 50, y = (x + y) / 2.
     game.minimap = {100, 60, 50};

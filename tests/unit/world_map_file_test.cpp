@@ -11,6 +11,7 @@
 #include "support/reference_map_file.h"
 #include "support/test_game.h"
 #include "world/map_file.h"
+#include "world/minimap.h"
 #include "world/tiles.h"
 
 namespace kw {
@@ -305,6 +306,52 @@ TEST(WorldMapFile, BlocksOfTilesShowTheirAverageColour) {
             averaged += p != 0;
         }
     EXPECT_GT(averaged, 0);
+}
+
+// Maps whose cells round to no pixel on the minimap: each pixel shows a cell
+// under it, so the picture fills the diamond the cell sizes give. The map's
+// top quarter (x and y up to half the size) is houses, so the top corner is
+// red and the bottom corner green.
+TEST(WorldMapFile, CellsFinerThanAPixelArePaintedPixelByPixel) {
+    for (int32_t side : {216, 500, 2000}) {
+        SCOPED_TRACE(side);
+        MapGame m;
+        m.game.tiles.tile_types[0].minimap_colour = 0x00C000;
+        m.game.tiles.tile_types[1].minimap_colour = 0x0000FF;
+        m.game.map_grid.reset(side, side);
+        for (int32_t y = 1; y <= side / 2; ++y)
+            for (int32_t x = 1; x <= side / 2; ++x) m.game.map_grid.set_tile(x, y, 1);
+        derive_map_extent(m.game);
+        build_minimap_image(m.game);
+        const float cw = m.game.extent.minimap_cell_width, ch = m.game.extent.minimap_cell_height;
+        ASSERT_TRUE(minimap_cells_below_pixel(m.game.extent)) << cw << " x " << ch;
+
+        // The diamond's corners as the unrounded boxes place them.
+        const float left = (static_cast<float>(1 - side) * 0.5f - 0.5f) * cw + 86.0f;
+        const float right = (static_cast<float>(side - 1) * 0.5f + 0.5f) * cw + 86.0f;
+        const float bottom = static_cast<float>(side) * ch + ch;
+        int32_t min_x = 173, max_x = -1, min_y = 111, max_y = -1, red = 0, green = 0;
+        for (int32_t y = 0; y < 111; ++y)
+            for (int32_t x = 0; x < 173; ++x) {
+                const int32_t p = m.minimap_pixel(x, y);
+                if (p == 0) continue;
+                ASSERT_TRUE(p == 0x00C000 || p == 0x0000FF) << x << "," << y;
+                (p == 0x0000FF ? red : green) += 1;
+                min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+                min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+            }
+        EXPECT_NEAR(min_x, left, 1.0f);
+        EXPECT_NEAR(max_x + 1, right, 1.0f);
+        EXPECT_LE(min_y, 1);
+        EXPECT_NEAR(max_y + 1, bottom, 1.0f);
+        // A quarter of the diamond is red, the rest green.
+        EXPECT_NEAR(static_cast<double>(red) / (red + green), 0.25, 0.05);
+        int32_t top_x = 0;
+        for (int32_t x = 0; x < 173; ++x)
+            if (m.minimap_pixel(x, min_y) != 0) top_x = x;
+        EXPECT_EQ(m.minimap_pixel(top_x, min_y), 0x0000FF);
+        EXPECT_EQ(m.minimap_pixel(static_cast<int32_t>(86.0f), max_y), 0x00C000);
+    }
 }
 
 TEST(WorldMapFile, TilesWithoutColourLeaveTheMinimapBlack) {
