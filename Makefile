@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev \
            googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
-.PHONY: run test deps build bench bench-window fuzz soak tsan clean
+.PHONY: run edit reset-pack test deps build bench bench-window fuzz soak tsan clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -34,6 +34,14 @@ build: deps
 
 run: build
 	cd $(BUILD)/bin && ./kachelwerk
+
+edit: build
+	cd $(BUILD)/bin && ./kachelwerk-edit
+
+# The build keeps pack files changed by hand; this writes the default pack
+# again over them.
+reset-pack: build
+	cmake --build $(BUILD) --target reset_data_pack
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
