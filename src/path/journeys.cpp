@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "path/path_caches.h"
@@ -649,39 +648,34 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
 }
 
 // The worker threads beside the calling one.
-size_t helper_count() { return std::min<size_t>(static_cast<size_t>(usable_processors()), 4) - 1; }
+size_t helper_count() { return static_cast<size_t>(worker_threads()) - 1; }
 
-// Scratch and threads for `helpers` workers.
+// Waits for the workers, if they have a batch.
+void await_crew(PathCaches& c) { c.crew.wait(); }
+
+// Scratch for `helpers` workers.
 void make_workers(PathCaches& c, size_t helpers) {
-    if (c.workers.size() < helpers) {
-        c.workers.resize(helpers);
-        // A worker's mask starts as the walls are now, and is kept so.
-        for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
-    }
-    if (helpers > 0 && (c.crew == nullptr || c.crew->size() < helpers)) c.crew = std::make_unique<SearchCrew>(helpers);
+    if (c.workers.size() >= helpers) return;
+    await_crew(c);  // no worker is on the scratch that moves
+    c.workers.resize(helpers);
+    // A worker's mask starts as the walls are now, and is kept so.
+    for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
 }
 
-// Sets up to `helpers` workers to the batch.
+// Sets up to `helpers` workers to the batch, worker w on its own scratch.
 void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
     helpers = std::min(helpers, b.by_cost.size());
     if (helpers == 0) return;
     make_workers(c, helpers);
-    c.crew->hand_out(b, c.workers, helpers);
-    b.handed_out = true;
-}
-
-// Waits for the workers, if they have the batch.
-void await_crew(PathCaches& c, JourneyBatch& b) {
-    if (!b.handed_out) return;
-    c.crew->wait();
-    b.handed_out = false;
+    c.crew.start(static_cast<int32_t>(helpers),
+                 [&b, scratch = c.workers.data()](int32_t w) { work_batch(b, scratch[w]); });
 }
 
 // The calling thread does what is left of the batch, and waits for the
 // workers.
 void complete_batch(PathCaches& c, JourneyBatch& b) {
     work_batch(b, c.search);
-    await_crew(c, b);
+    await_crew(c);
 }
 
 // Into the stores in the order of the questions.
@@ -718,59 +712,13 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
 // Stops the workers after the task each is on, and waits for them.
 void cancel_batch(PathCaches& c, JourneyBatch& b) {
     b.next.store(b.by_cost.size());
-    await_crew(c, b);
+    await_crew(c);
 }
 
 }  // namespace
 
-SearchCrew::SearchCrew(size_t threads) {
-    for (size_t w = 0; w < threads; ++w) threads_.emplace_back(&SearchCrew::serve, this, w);
-}
-
-SearchCrew::~SearchCrew() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-}
-
-void SearchCrew::hand_out(JourneyBatch& b, std::vector<SearchScratch>& scratch, size_t count) {
-    {
-        const std::lock_guard lock(mutex_);
-        batch_ = &b;
-        scratch_ = &scratch;
-        count_ = std::min(count, threads_.size());
-        busy_ = count_;
-        ++round_;
-    }
-    wake_.notify_all();
-}
-
-void SearchCrew::wait() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
-}
-
-void SearchCrew::serve(size_t w) {
-    uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-        if (stop_) return;
-        seen = round_;
-        if (w >= count_) continue;  // not needed this round
-        JourneyBatch& b = *batch_;
-        SearchScratch& s = (*scratch_)[w];
-        lock.unlock();
-        work_batch(b, s);
-        lock.lock();
-        if (--busy_ == 0) done_.notify_all();
-    }
-}
-
 void ready_workers(PathCaches& c) {
+    finish_batch(c);
     if (c.walls_valid) make_workers(c, helper_count());
 }
 

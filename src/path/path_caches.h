@@ -14,15 +14,14 @@
 #pragma once
 #include <cstddef>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "platform/workers.h"
 
 namespace kw {
 
@@ -98,34 +97,6 @@ struct JourneyBatch {
     std::vector<DistanceField> fields;
     std::vector<std::vector<int32_t>> routes;
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
-    bool handed_out = false;      // to the crew, which is not done with it yet
-};
-
-// Worker threads that sleep until they are handed a batch, each then working
-// on a scratch of its own. They stay for the life of the search, so that a
-// frame does not pay for starting threads and each keeps to its processor.
-class SearchCrew {
-public:
-    explicit SearchCrew(size_t threads);
-    SearchCrew(const SearchCrew&) = delete;
-    SearchCrew& operator=(const SearchCrew&) = delete;
-    ~SearchCrew();
-    size_t size() const { return threads_.size(); }
-    // Sets the first `count` workers to the batch, worker w on scratch[w].
-    void hand_out(JourneyBatch& b, std::vector<SearchScratch>& scratch, size_t count);
-    // Waits until the workers are done with the batch.
-    void wait();
-
-private:
-    void serve(size_t w);
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
-    JourneyBatch* batch_ = nullptr;
-    std::vector<SearchScratch>* scratch_ = nullptr;
-    size_t count_ = 0, busy_ = 0;
-    uint64_t round_ = 0;
-    bool stop_ = false;
 };
 
 struct RouteRef {
@@ -166,7 +137,8 @@ struct PathCaches {
     // One for each worker thread; their masks follow the walls like the
     // search's own.
     std::vector<SearchScratch> workers;
-    std::unique_ptr<SearchCrew> crew;
+    // The workers' part of the batch under way, on the program's crew.
+    WorkerTasks crew;
     // Searches started before the questions are asked (while the frame
     // draws), taken up when they are asked if the walls stayed the same.
     std::unique_ptr<JourneyBatch> batch;

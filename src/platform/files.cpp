@@ -273,9 +273,8 @@ int64_t read_at(int fd, char* dst, size_t offset, size_t count) {
 }
 
 // Whole-file reads into a FileBlock of this size and more go in parts on
-// several threads, each part written into fresh memory by its own thread.
+// the worker threads, each part written into fresh memory by its own thread.
 constexpr size_t read_part_bytes = size_t{4} << 20;
-constexpr size_t max_read_parts = 8;
 
 // Where a whole-file read puts its bytes: room(total, kept) gives space for
 // total bytes with the first `kept` of those already read unchanged.
@@ -326,9 +325,9 @@ bool FileSystem::read(const std::string& path, size_t max_bytes, bool cut, Sink&
         char* const bytes = sink.room(want, 0);
         // A big file in parts read at the same time, each into its own place.
         const int32_t parts =
-            Sink::parallel ? static_cast<int32_t>(std::min<size_t>(
-                                 {static_cast<size_t>(usable_processors()), max_read_parts, want / read_part_bytes}))
-                           : 1;
+            Sink::parallel
+                ? static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(worker_threads()), want / read_part_bytes))
+                : 1;
         std::vector<int64_t> got(static_cast<size_t>(std::max(parts, 1)));
         const auto part = [&](int32_t k) { return want / static_cast<size_t>(got.size()) * static_cast<size_t>(k); };
         const auto part_end = [&](int32_t k) { return k + 1 == static_cast<int32_t>(got.size()) ? want : part(k + 1); };

@@ -156,10 +156,9 @@ const char* parse_rows(const MapText& t, int32_t first_row, int32_t last_row, co
     return line;
 }
 
-// Files from this size on are parsed on several threads, a band of rows
+// Files from this size on are parsed on the worker threads, a band of rows
 // each, at least this many bytes a band.
 constexpr size_t band_bytes = size_t{2} << 20;
-constexpr int32_t max_bands = 16;
 
 // Every row of the grid. The file may be cut into bands of rows parsed at the
 // same time; a band's first line is guessed to start where it would if every
@@ -210,7 +209,7 @@ int32_t load_map(WorldLayer& game, const std::string& path) {
     if (!file) return 0;
     const std::string_view bytes = file->bytes();
     const int32_t bands = static_cast<int32_t>(
-        std::min<int64_t>({usable_processors(), max_bands, static_cast<int64_t>(bytes.size() / band_bytes)}));
+        std::min<int64_t>(worker_threads(), static_cast<int64_t>(bytes.size() / band_bytes)));
     return read_map_text(game, bytes, bands);
 }
 

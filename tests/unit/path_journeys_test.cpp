@@ -1,7 +1,9 @@
 // Whole journeys on one path search against the literal wave: many units
 // walking, sharing targets, changing them on the way, with cells blocked
 // and opened meanwhile on and off their routes, the questions mostly asked
-// ahead, and the path_mark layer compared wherever the test reads it.
+// ahead, and the path_mark layer compared wherever the test reads it. Each
+// runs with 1, 2, 4 and 8 worker threads, whose answers must all be the
+// wave's and so each other's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "path/wave.h"
 #include "support/path_maps.h"
 #include "support/reference_wave.h"
+#include "support/worker_threads.h"
 #include "world/tiles.h"
 
 namespace kw {
@@ -26,6 +29,7 @@ struct World {
     PathSearch search;
     test::ReferenceSearch reference;
     std::mt19937 rng;
+    std::vector<int32_t>* answers = nullptr;  // every answer, when given
     explicit World(uint32_t seed) : rng(seed) {}
 
     int32_t pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
@@ -41,14 +45,22 @@ struct World {
         EXPECT_EQ(a, b) << "from " << fx << "," << fy << " to " << tx << "," << ty;
         EXPECT_EQ(search.next_step_x, reference.next_step_x) << "from " << fx << "," << fy << " to " << tx << "," << ty;
         EXPECT_EQ(search.next_step_y, reference.next_step_y) << "from " << fx << "," << fy << " to " << tx << "," << ty;
+        if (answers != nullptr) answers->insert(answers->end(), {a, search.next_step_x, search.next_step_y});
         return a;
     }
 };
 
-TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
+// Where two runs' answers first part, or -1.
+int64_t first_difference(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return i == a.end() && j == b.end() ? -1 : i - a.begin();
+}
+
+void random_journeys(std::vector<int32_t>& answers) {
     int64_t steps = 0, calls = 0, layer_reads = 0;
     for (uint32_t map = 0; map < 120; ++map) {
         World w(7100 + map);
+        w.answers = &answers;
         // Mostly rooms of a few hundred cells; now and then a line or one tile.
         int32_t width = w.pick(4, 36), height = w.pick(3, 28);
         if (map % 17 == 0) width = 1;
@@ -148,6 +160,18 @@ TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
     // Journeys that really walk, not only refusals.
     EXPECT_GT(steps, calls / 5);
     EXPECT_GT(layer_reads, calls / 10);
+}
+
+TEST(PathJourneys, WholeJourneysGiveTheLiteralAnswersAndMarks) {
+    std::vector<int32_t> first;
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        std::vector<int32_t> answers;
+        random_journeys(answers);
+        if (HasFatalFailure()) FAIL() << "with " << threads << " threads";
+        if (threads == test::thread_counts[0]) first = answers;
+        EXPECT_EQ(first_difference(answers, first), -1) << "answer of " << threads << " threads";
+    }
 }
 
 // A building finished on a tile of the route ahead: the units sent there

@@ -139,7 +139,9 @@ bool Presenter::open(SDL_Window* window, int32_t width, int32_t height) {
     height_ = height;
     unpaced_ = env_on("KW_UNPACED");
     if (env_on("KW_PRESENT_STATS")) stats_ = std::make_unique<Statistics>();
-    if (!workers_) workers_ = std::make_unique<BandWorkers>(BandWorkers::suitable_bands(4));
+    // The rows are shared out in bands, one for each of the program's
+    // worker threads; the picture is the same for any number.
+    bands_ = std::max(worker_threads(), 1);
 
     std::string why;
     bool opened = false;
@@ -210,7 +212,7 @@ bool Presenter::open_surface() {
 
 void Presenter::lay_out_scaler(int32_t target_w, int32_t target_h) {
     scaler_.configure(width_, height_, target_w, target_h);
-    scratch_.assign(static_cast<size_t>(workers_->bands()), Scaler::Scratch{});
+    scratch_.assign(static_cast<size_t>(bands_), Scaler::Scratch{});
     for (auto& s : scratch_) scaler_.prepare(s);
 }
 
@@ -302,7 +304,7 @@ void Presenter::announce(const std::string& why) {
                       : way_ == Way::shared_memory ? "X shared memory (two images, sent without waiting)"
                                                    : "the window surface";
     const std::string line = std::string("kachelwerk: presenting through ") + way + ", " + scaling +
-                             " on " + std::to_string(workers_->bands()) + " thread" + (workers_->bands() == 1 ? "" : "s") +
+                             " on " + std::to_string(bands_) + " thread" + (bands_ == 1 ? "" : "s") +
                              ", because " + why + "; " + pace + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
@@ -310,32 +312,25 @@ void Presenter::announce(const std::string& why) {
 
 void Presenter::scale_into(const Surface& back_buffer, uint32_t* target, size_t target_pitch,
                            const uint8_t* only_rows) {
-    job_ = Job{&back_buffer, target, target_pitch, only_rows, this};
-    workers_->run(
-        [](void* context, int band, int bands) {
-            const Job& job = *static_cast<const Job*>(context);
-            Presenter& self = *job.self;
-            const int32_t rows = self.scaler_.target_h();
-            const int32_t begin = static_cast<int32_t>(int64_t{rows} * band / bands);
-            const int32_t end = static_cast<int32_t>(int64_t{rows} * (band + 1) / bands);
-            self.scaler_.scale(job.source->pixels.data(), static_cast<size_t>(job.source->width), job.target,
-                               job.target_pitch, begin, end, self.scratch_[static_cast<size_t>(band)], job.only_rows);
-        },
-        &job_);
+    job_ = Job{&back_buffer, target, target_pitch, only_rows};
+    run_tasks(bands_, [this, bands = bands_](int32_t band) {
+        const Job& job = job_;
+        const int32_t rows = scaler_.target_h();
+        const int32_t begin = static_cast<int32_t>(int64_t{rows} * band / bands);
+        const int32_t end = static_cast<int32_t>(int64_t{rows} * (band + 1) / bands);
+        scaler_.scale(job.source->pixels.data(), static_cast<size_t>(job.source->width), job.target, job.target_pitch,
+                      begin, end, scratch_[static_cast<size_t>(band)], job.only_rows);
+    });
 }
 
 void Presenter::find_changed_rows(const Surface& back_buffer) {
-    job_ = Job{&back_buffer, nullptr, 0, nullptr, this};
-    workers_->run(
-        [](void* context, int band, int bands) {
-            const Job& job = *static_cast<const Job*>(context);
-            Presenter& self = *job.self;
-            const int32_t rows = self.height_;
-            self.changes_.take_rows(job.source->pixels.data(), static_cast<size_t>(job.source->width),
-                                    static_cast<int32_t>(int64_t{rows} * band / bands),
-                                    static_cast<int32_t>(int64_t{rows} * (band + 1) / bands));
-        },
-        &job_);
+    job_ = Job{&back_buffer, nullptr, 0, nullptr};
+    run_tasks(bands_, [this, bands = bands_](int32_t band) {
+        const int32_t rows = height_;
+        changes_.take_rows(job_.source->pixels.data(), static_cast<size_t>(job_.source->width),
+                           static_cast<int32_t>(int64_t{rows} * band / bands),
+                           static_cast<int32_t>(int64_t{rows} * (band + 1) / bands));
+    });
 }
 
 void Presenter::wait_for_moment() {

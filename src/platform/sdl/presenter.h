@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/band_workers.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/row_changes.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/x11_shm.h"
 #include "platform/surface.h"
+#include "platform/workers.h"
 
 namespace kw::sdl {
 
@@ -91,7 +91,7 @@ private:
     Letterbox box_;
     Scaler scaler_;
     std::vector<Scaler::Scratch> scratch_;
-    std::unique_ptr<BandWorkers> workers_;
+    int32_t bands_ = 1;  // the scaling job's bands of rows
     FramePacer pacer_;
     bool layout_stale_ = true;
     bool whole_window_ = true;
@@ -115,13 +115,12 @@ private:
     SDL_Texture* texture_ = nullptr;
     int32_t output_w_ = 0, output_h_ = 0;
 
-    // one scaling job, handed to the band workers
+    // one scaling job, shared by the worker threads
     struct Job {
         const Surface* source = nullptr;
         uint32_t* target = nullptr;
         size_t target_pitch = 0;
         const uint8_t* only_rows = nullptr;
-        Presenter* self = nullptr;
     } job_;
 
     std::unique_ptr<Statistics> stats_;
