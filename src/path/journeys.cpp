@@ -574,10 +574,15 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         }
     const int32_t stride = grid.stride();
     std::vector<int64_t>& cost = b.cost;
+    // Units standing on one tile with one target share a journey: one
+    // search, whose route the first of them follows and whose first tile
+    // the others leave to a search of their own.
+    std::unordered_set<uint64_t> listed;
     for (const auto& [from, target] : questions) {
         if (!new_journey(from, target)) continue;
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
+        if (!field_wanted[target] && !listed.insert(journey_key(from, target)).second) continue;
         const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
         if (field_wanted[target]) {
             const int32_t r = reach[target];
@@ -628,6 +633,7 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
         else
             b.routes[i] = std::move(earlier.routes[it->second]);
         b.done[i] = 1;
+        found.erase(it);  // a result moves once
     }
 }
 
@@ -746,14 +752,19 @@ void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
 
 void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                       const std::vector<std::pair<int32_t, int32_t>>& questions) {
-    // The searches a batch started earlier has done serve while the walls
-    // are as they were; what is needed is planned here, on the caches as
-    // they are now, so that the stores end up as without the earlier batch.
+    // The searches a batch started earlier serve while the walls are as
+    // they were (the frame asks what it started, as a rule): the caller
+    // helps to finish them. What is needed is planned here, on the caches
+    // as they are now, so that the stores end up as without the earlier
+    // batch.
     std::unique_ptr<JourneyBatch> earlier = std::move(c.batch);
     if (earlier != nullptr) {
-        cancel_batch(c, *earlier);
-        if (earlier->wall_epoch != c.wall_epoch || earlier->wave_top != wave_top || earlier->stride != grid.stride())
+        if (earlier->wall_epoch != c.wall_epoch || earlier->wave_top != wave_top || earlier->stride != grid.stride()) {
+            cancel_batch(c, *earlier);
             earlier.reset();
+        } else {
+            complete_batch(c, *earlier);
+        }
     }
     if (questions.empty() || wave_top < 1) return;
     ensure_walls(grid, c);

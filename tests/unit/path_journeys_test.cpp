@@ -203,5 +203,74 @@ TEST(PathJourneys, ABuildingOnTheRouteAheadSendsTheUnitsRoundIt) {
     EXPECT_EQ(steps[1], 9);
 }
 
+// Frames of units asking together, their searches started while the frame
+// draws and asked ahead, as the object pass does, and then one question
+// after another; now and then a wall changes between the two or before the
+// questions. Every answer is the literal wave's, with any number of worker
+// threads.
+TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
+    enum When { never, before_prepare, before_questions };
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        std::vector<Walker> units;
+        When wall_changes;
+        std::pair<int32_t, int32_t> wall;  // the cell that becomes blocked, in frame 1
+    };
+    // Twenty units, each for a target of its own: more questions than workers.
+    std::vector<Walker> crowd;
+    for (int32_t i = 0; i < 20; ++i) crowd.push_back({1 + i % 5, 1 + i / 5, 30 - i, 2 + i % 7});
+    const Case cases[] = {
+        // Units leaving a building for its rally tile.
+        {"two units on one tile, one new target", 40, 6, {{2, 3, 38, 4}, {2, 3, 38, 4}}, never, {}},
+        {"three on one tile, and one beside them", 40, 6, {{2, 3, 38, 4}, {2, 3, 38, 4}, {3, 3, 38, 4}, {2, 3, 38, 4}},
+         never, {}},
+        {"two on one tile, a wall on their route before the questions", 30, 5, {{2, 3, 28, 3}, {2, 3, 28, 3}},
+         before_questions, {4, 3}},
+        {"two on one tile, a wall on their route while the frame draws", 30, 5, {{2, 3, 28, 3}, {2, 3, 28, 3}},
+         before_prepare, {4, 3}},
+        {"a wall walling the target off before the questions", 12, 1, {{1, 1, 12, 1}, {1, 1, 12, 1}},
+         before_questions, {6, 1}},
+        {"more questions than workers", 32, 10, crowd, never, {}},
+        {"more questions than workers, a wall while the frame draws", 32, 10, crowd, before_prepare, {20, 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> first;
+        for (int32_t threads : test::thread_counts) {
+            const test::WorkerThreadsScope scope(threads);
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            World w(3);
+            w.fast.reset(c.width, c.height);
+            w.slow.reset(c.width, c.height);
+            std::vector<int32_t> answers;
+            w.answers = &answers;
+            std::vector<Walker> units = c.units;
+            for (int32_t frame = 0; frame < 3 * (c.width + c.height); ++frame) {
+                std::vector<PathQuestion> questions;
+                for (const Walker& u : units)
+                    if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+                start_path_steps(w.fast, w.search, questions);
+                if (frame == 1 && c.wall_changes == before_prepare) w.set_blocked(c.wall.first, c.wall.second, 1);
+                prepare_path_steps(w.fast, w.search, questions);
+                if (frame == 1 && c.wall_changes == before_questions) w.set_blocked(c.wall.first, c.wall.second, 1);
+                for (Walker& u : units) {
+                    if (u.x == u.tx && u.y == u.ty) continue;
+                    if (w.ask(u.x, u.y, u.tx, u.ty) == path_step) {
+                        u.x = w.search.next_step_x;
+                        u.y = w.search.next_step_y;
+                    } else {
+                        u.tx = u.x;
+                        u.ty = u.y;
+                    }
+                }
+                ASSERT_FALSE(HasFailure()) << "frame " << frame;
+            }
+            ASSERT_TRUE(same_cells(w.fast, w.slow));
+            if (threads == test::thread_counts[0]) first = answers;
+            EXPECT_EQ(first_difference(answers, first), -1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kw
