@@ -13,10 +13,16 @@ struct TimerState {
     uint32_t timer_period = 0;
 };
 
+// The data start-up read (see data_digest.h).
+struct DataState {
+    uint64_t digest = 0;
+};
+
 struct Game : UiLayer {
     explicit Game(Platform& p) : UiLayer(p) {}
 
     TimerState timer;
+    DataState data;
 };
 
 }  // namespace kw

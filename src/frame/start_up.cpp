@@ -8,6 +8,7 @@
 #include "base/colours.h"
 #include "base/config.h"
 #include "base/messages.h"
+#include "frame/data_digest.h"
 #include "frame/game.h"
 #include "platform/fatal_error.h"
 
@@ -91,6 +92,7 @@ void start_up(Game& game) {
         ready_path_search(g.map_grid, g.path);
         begin_fast_timing(g);
         start_frame_clock(g);
+        note_data_digest(g);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/hash.h"
 #include "platform/text_encoding.h"
 #include "platform/workers.h"
 
@@ -364,10 +365,15 @@ bool FileSystem::read(const std::string& path, size_t max_bytes, bool cut, Sink&
     return ok;
 }
 
+void FileSystem::count_read(const std::string& path, std::string_view bytes) const {
+    reads_digest_.fetch_add(hash64(bytes, hash64(path)), std::memory_order_relaxed);
+}
+
 std::optional<std::string> FileSystem::read(const std::string& path, size_t max_bytes, bool cut) const {
     std::string bytes;
     StringSink sink{bytes};
     if (!read(path, max_bytes, cut, sink)) return std::nullopt;
+    count_read(path, bytes);
     return bytes;
 }
 
@@ -375,6 +381,7 @@ std::optional<FileBlock> FileSystem::read_file_block(const std::string& path, si
     FileBlock block;
     BlockSink sink{block};
     if (!read(path, max_bytes, false, sink)) return std::nullopt;
+    count_read(path, block.bytes());
     return block;
 }
 

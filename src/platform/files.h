@@ -16,6 +16,7 @@
 // that works on those bytes, so a file that changes meanwhile cannot confuse
 // its reader.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,12 +86,18 @@ public:
     // leading outside are left out. Names come as Windows-1252 text where the
     // disk's UTF-8 allows, in byte order. Empty when the folder is missing.
     std::vector<std::string> list_directory(const std::string& folder, const std::string& pattern) const;
+    // A digest of every file read so far, each by its path and bytes, in
+    // any order: what the data a session started from were. Two folders
+    // give the same digest when the same paths read the same bytes.
+    uint64_t reads_digest() const { return reads_digest_.load(std::memory_order_relaxed); }
 
 private:
+    void count_read(const std::string& path, std::string_view bytes) const;
     std::optional<std::string> read(const std::string& path, size_t max_bytes, bool cut) const;
     template <class Sink>
     bool read(const std::string& path, size_t max_bytes, bool cut, Sink& sink) const;
     std::string root_;
+    mutable std::atomic<uint64_t> reads_digest_{0};
 };
 
 // The folder that holds the running program ("." when it cannot be told).
