@@ -5,6 +5,7 @@
 
 #include "base/config.h"
 #include "platform/text_encoding.h"
+#include "ui/status_panel.h"
 
 namespace kw {
 
@@ -97,6 +98,7 @@ SimJson dump_json(const Game& g) {
     d["chosen_build_kind"] = kind_or_none(c.chosen_build_kind);
     d["selected_object"] = c.selected_object ? SimJson(object_id(g.objects, c.selected_object)) : SimJson(nullptr);
     d["selected_path_status"] = c.selected_path_status;
+    d["status_line"] = json_text(status_line_text(g));
     d["wave_top"] = g.path.wave_top;
     d["menu_click_latch"] = g.menu.menu_click_latch;
     SimJson& objects = d["objects"] = SimJson::array();

@@ -128,6 +128,9 @@ void step_rule(ObjectLayer& game, WorldObject& object) {
         object.Stepping = 0;
         object.StepDir = 0;
         object.State = state_idle;
+        // The path search is not asked on the target itself: the walk's end
+        // is the arrival the line reports.
+        if (is_selected(game, object)) game.commands.selected_path_status = path_arrived;
         if (!object.ToBuild[0].is_none()) {
             object.State = state_building;
             object.BuildStart = game.platform.now_ms();

@@ -21,6 +21,9 @@ struct WorldObject;
 
 enum CommandMode : int32_t { placement_mode = 0, order_mode = 1 };
 
+// The status before the selected object's first path step, shown as no text.
+inline constexpr PathResult no_path_step = static_cast<PathResult>(-1);
+
 struct CommandState {
     WorldObject* selected_object = nullptr;
     CommandMode command_mode = order_mode;
@@ -28,8 +31,9 @@ struct CommandState {
     // The tile the target marker shows.
     int32_t target_tile_x = 0;
     int32_t target_tile_y = 0;
-    // The path search's last answer for the selected object.
-    PathResult selected_path_status = path_unreachable;
+    // The path search's last answer for the selected object, path_arrived
+    // once a walk of it ended on its target; no_path_step before any.
+    PathResult selected_path_status = no_path_step;
 };
 
 enum class OrderKind : int32_t {

@@ -12,15 +12,17 @@ kw_begin small_screen_legible "$@"
 [ -x "$grab" ] || kw_fail "no screen_grab beside the programs"
 kw_open 1024 768
 # The pointer in the middle: out of the scrolling zones and of the texts.
-xdotool mousemove 512 384 || kw_fail "xdotool mousemove"
-sleep 0.5
+# The status line is empty until the worker's first path step: a right
+# click there sends it on a walk of many seconds ("Ist unterwegs!").
+kw_click 3 512 384
+sleep 0.3
 "$grab" "$KW_TMP/screen.bmp" || kw_fail "screen_grab"
 shot=$(kw_shot "$probe" back-buffer) || exit 1
 [ -n "${KW_SHOTS_DIR:-}" ] && cp "$KW_TMP/screen.bmp" "$KW_SHOTS_DIR/screen.bmp"
 
-# The status line ("Ziel nicht erreichbar!" in red, from 0, 1004) and the
-# panel's name, speed and activity lines (from 1190, 40): neither changes
-# while nobody gives an order.
+# The status line ("Ist unterwegs!" in red, from 0, 1004) and the panel's
+# name, speed and activity lines (from 1190, 40): neither changes while the
+# worker walks.
 check() {
     local what=$1 result
     shift

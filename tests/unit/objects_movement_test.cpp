@@ -176,6 +176,26 @@ TEST_F(MovementTest, SelectedUnitReportsAStep) {
     EXPECT_EQ(game.commands.target_tile_x, 8);
 }
 
+// The walk's end on its target is reported for the selected unit only; the
+// steps before it keep reporting a step.
+TEST_F(MovementTest, SelectedUnitReportsTheEndOfItsWalk) {
+    WorldObject& o = unit(5, 5);
+    WorldObject& other = unit(3, 3);
+    game.commands.selected_object = &o;
+    o.TargetX = 7;
+    other.TargetX = 4;
+    for (int i = 0; i < 300 && (o.TileX != 7 || o.Stepping != 0); ++i) {
+        frame(o);
+        if (o.TileX != 7) EXPECT_EQ(game.commands.selected_path_status, path_step) << "frame " << i;
+    }
+    ASSERT_EQ(o.TileX, 7);
+    EXPECT_EQ(game.commands.selected_path_status, path_arrived);
+    game.commands.selected_path_status = path_step;
+    for (int i = 0; i < 300 && (other.TileX != 4 || other.Stepping != 0); ++i) frame(other);
+    ASSERT_EQ(other.TileX, 4);
+    EXPECT_EQ(game.commands.selected_path_status, path_step) << "another unit's arrival leaves the line";
+}
+
 TEST_F(MovementTest, TargetOffTheMapIsNotSearched) {
     WorldObject& o = unit(12, 5);
     game.commands.selected_object = &o;

@@ -83,7 +83,7 @@ TEST_F(PlayWalk, WorkerTakesAShortestPathAroundObstaclesInTieOrder) {
     EXPECT_EQ(worker->Stepping, 0);
     EXPECT_GE(worker->Anim, 1);
     EXPECT_LE(worker->Anim, 4);
-    EXPECT_EQ(game.commands.selected_path_status, 1);
+    EXPECT_EQ(game.commands.selected_path_status, path_arrived);
     EXPECT_EQ(static_cast<int32_t>(tiles.size()) - 1, shortest);
 
     for (size_t i = 0; i + 1 < tiles.size(); ++i) {
