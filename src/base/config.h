@@ -30,6 +30,14 @@ inline constexpr int32_t minimap_view = 9;
 inline constexpr int32_t minimap_image = 10;
 inline constexpr int32_t marker_sprite = 11;
 
+// The tiles the game's three start-up units stand on, in the order start-up
+// makes them (the first is selected). The map generator keeps them and the
+// ground around them grass, and the editor will not paint over them.
+struct StartTile {
+    int32_t x, y;
+};
+inline constexpr StartTile start_tiles[3] = {{1, 2}, {10, 10}, {9, 9}};
+
 // Fonts by number.
 inline constexpr int32_t small_font = 0;   // Courier New 8 pt, must load
 inline constexpr int32_t panel_font = 1;   // Courier New 9 pt, not checked

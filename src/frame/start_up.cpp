@@ -40,9 +40,13 @@ void open_display(Game& game) {
     }
 }
 
-// The start-up objects stand on (1, 2), (10, 10) and (9, 9): a smaller map
-// would put them outside the grid, so it is refused like a missing one.
-bool map_holds_start_objects(const Game& game) { return game.map_grid.width >= 10 && game.map_grid.height >= 10; }
+// A map too small for every start tile would put a start-up object outside
+// the grid, so it is refused like a missing one.
+bool map_holds_start_objects(const Game& game) {
+    for (const StartTile& t : start_tiles)
+        if (!game.map_grid.in_map(t.x, t.y)) return false;
+    return true;
+}
 
 }  // namespace
 

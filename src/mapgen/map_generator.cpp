@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t square_side = 20;
 
 bool near_start(int32_t x, int32_t y, int32_t margin) {
-    for (const MapTile& t : start_tiles)
+    for (const StartTile& t : start_tiles)
         if (std::abs(x - t.x) <= margin && std::abs(y - t.y) <= margin) return true;
     return false;
 }
@@ -146,7 +146,7 @@ int32_t flood_grass(const GeneratedMap& m, std::vector<int32_t>& region, int32_t
 void join_pockets(GeneratedMap& m) {
     const size_t n = m.cells.size();
     // Cell numbers are kept in 32 bits, which every map the loader takes fits.
-    if (n == 0 || n >= UINT32_MAX || !m.on_map(start_tiles[1].x, start_tiles[1].y)) return;
+    if (n == 0 || n >= UINT32_MAX || !m.on_map(joined_start.x, joined_start.y)) return;
     const int32_t w = m.width;
     std::vector<uint8_t> main_area(n, 0);
     std::vector<size_t> queue;
@@ -171,7 +171,7 @@ void join_pockets(GeneratedMap& m) {
             });
         queue.clear();
     };
-    const size_t start = m.index(start_tiles[1].x, start_tiles[1].y);
+    const size_t start = m.index(joined_start.x, joined_start.y);
     main_area[start] = 1;
     queue.push_back(start);
     flood();

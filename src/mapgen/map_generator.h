@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+
 namespace kw {
 
 enum GeneratedCell : int32_t { cell_grass = 0, cell_house = 1, cell_tree = 2, cell_highrise = 3 };
@@ -28,10 +30,11 @@ struct GeneratedMap {
 struct MapTile {
     int32_t x, y;
 };
-// The tiles on which the game's start-up objects stand; they and the tiles
-// up to start_clearance + 1 around them stay grass.
-inline constexpr MapTile start_tiles[] = {{1, 2}, {9, 9}, {10, 10}};
+// The start tiles (base/config.h) and the tiles up to start_clearance + 1
+// around them stay grass.
 inline constexpr int32_t start_clearance = 2;
+// The start tile every grass tile is joined to: (9, 9), amid the other two.
+inline constexpr StartTile joined_start = start_tiles[2];
 // The smallest map that holds every start tile.
 inline constexpr int32_t smallest_generated_side = 10;
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/config.h"
 #include "objects/construction.h"
 #include "objects/movement.h"
 #include "objects/object_drawing.h"
@@ -42,11 +43,10 @@ void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile
 }
 
 void create_start_objects(ObjectLayer& game) {
-    static constexpr int32_t start_tiles[3][2] = {{1, 2}, {10, 10}, {9, 9}};
     WorldObject* first = nullptr;
-    for (const auto& tile : start_tiles) {
+    for (const StartTile& tile : start_tiles) {
         WorldObject& object = create_object(game, 0);
-        set_start_values(game, object, tile[0], tile[1]);
+        set_start_values(game, object, tile.x, tile.y);
         if (first == nullptr) first = &object;
     }
     issue_order(game, select_order(object_id(game.objects, first)));

@@ -408,7 +408,7 @@ TEST(MapGenerator, SameSeedSameMapStartOpenAndAllGrassJoined) {
         const GeneratedMap a = generate_map(w, h, 4242);
         EXPECT_EQ(a.cells, generate_map(w, h, 4242).cells);
         EXPECT_NE(a.cells, generate_map(w, h, 4243).cells);
-        for (const MapTile& t : start_tiles)
+        for (const StartTile& t : start_tiles)
             for (int32_t y = t.y - start_clearance; y <= t.y + start_clearance; ++y)
                 for (int32_t x = t.x - start_clearance; x <= t.x + start_clearance; ++x)
                     if (a.on_map(x, y)) {
