@@ -28,51 +28,6 @@ std::string folded(const std::string& s) {
     return out;
 }
 
-// The Windows-1252 byte of a code point, or -1 when the code page has none.
-int cp1252_byte(uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    for (int b = 0x80; b <= 0x9F; ++b)
-        if (cp1252_code_point(static_cast<uint8_t>(b)) == cp) return b;
-    return -1;
-}
-
-// Decodes strict UTF-8 into Windows-1252; nothing when the bytes are not
-// UTF-8 or hold a character the code page lacks.
-std::optional<std::string> utf8_to_cp1252(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const auto b0 = static_cast<uint8_t>(s[i]);
-        uint32_t cp = 0;
-        size_t n = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-            n = 1;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1Fu;
-            n = 2;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0Fu;
-            n = 3;
-        } else {
-            return std::nullopt;  // four-byte characters are all beyond the code page
-        }
-        if (i + n > s.size()) return std::nullopt;
-        for (size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<uint8_t>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return std::nullopt;
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        // Overlong forms are no UTF-8.
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800)) return std::nullopt;
-        const int byte = cp1252_byte(cp);
-        if (byte < 0) return std::nullopt;
-        out += static_cast<char>(byte);
-        i += n;
-    }
-    return out;
-}
-
 // --- paths
 
 // Splits a data path into its parts, "." dropped and ".." taking back the

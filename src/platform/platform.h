@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,9 +39,29 @@ struct MouseSnapshot {
     bool right = false;     // button 2
 };
 
+// One key going down, with whether a Ctrl key was held at that moment: a
+// chord whose keys all come and go between two reads still reads as the
+// chord it was, and each of several taps between two reads counts.
+struct KeyPress {
+    int32_t code = 0;  // scan code
+    bool ctrl = false;
+};
+
 struct KeyboardSnapshot {
     std::array<bool, 256> down{};  // by scan code
+    // The presses since the previous read, oldest first; more than
+    // max_presses between two reads are not kept.
+    static constexpr size_t max_presses = 32;
+    std::array<KeyPress, max_presses> presses{};
+    size_t press_count = 0;
+    void add_press(KeyPress press) {
+        if (press_count < max_presses) presses[press_count++] = press;
+    }
 };
+
+// The name printed on the key at a scan code on a US keyboard ("Z", "-",
+// "Keypad +"); empty for a code without one.
+std::string us_key_name(int32_t code);
 
 // Ending the program: thrown by Backend::end_program in backends that must
 // keep the process alive (tests, the headless runner).
@@ -65,6 +86,10 @@ public:
     virtual bool screen_active() = 0;
     virtual MouseSnapshot poll_mouse(int32_t screen_w, int32_t screen_h) = 0;
     virtual KeyboardSnapshot poll_keyboard() = 0;
+    // The name on the key at a scan code in the user's keyboard layout
+    // (UTF-8): a German layout names the US Z key "Y". Backends that know no
+    // layout answer the US names.
+    virtual std::string key_name(int32_t code) { return us_key_name(code); }
     virtual uint32_t now_ms() = 0;
     // Modal box; text uses "\r" as line break and is Windows-1252.
     virtual void message_box(const std::string& title, const std::string& text, MessageIcon icon) = 0;
@@ -155,6 +180,8 @@ public:
     void set_pen_colour(int32_t colour);
     void set_text_position(int32_t x, int32_t y);
     void draw_text(const std::string& text);  // Windows-1252
+    // How many pixels wide draw_text would draw the text in the font in use.
+    int32_t text_width(const std::string& text);
     void set_drawing_mode(DrawingMode mode);
     void use_font(int32_t number);
     // Stored colour as 0x00BBGGRR of the drawing target; the key colour for a
@@ -179,6 +206,9 @@ public:
     int32_t mouse_y() const { return mouse_.y; }
     bool mouse_button(int32_t n) const { return n == 1 ? mouse_.left : n == 2 ? mouse_.right : false; }
     bool key_down(int32_t code) const { return code >= 0 && code < 256 && keys_.down[static_cast<size_t>(code)]; }
+    std::span<const KeyPress> key_presses() const { return {keys_.presses.data(), keys_.press_count}; }
+    // The key's name in the user's layout, as Windows-1252 text to draw.
+    std::string key_name(int32_t code);
 
     // --- files
     std::optional<FileReader> open_file_read(const std::string& path, size_t max_bytes = max_data_file_bytes) {

@@ -170,6 +170,15 @@ Platform::Font* Platform::current_font() {
     return default_font_.get();
 }
 
+int32_t Platform::text_width(const std::string& text) {
+    Font* font = current_font();
+    if (!font || text.empty()) return 0;
+    const std::string utf8 = cp1252_to_utf8(up_to_nul(text, longest_text));
+    int w = 0, h = 0;
+    if (utf8.empty() || TTF_SizeUTF8(font->face, utf8.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
 void Platform::draw_text(const std::string& text) {
     Surface* target = target_surface();
     if (!target || text.empty()) return;

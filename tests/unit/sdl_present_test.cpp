@@ -217,6 +217,35 @@ TEST(SdlInputLatch, ATapBetweenTwoReadsIsSeenOnceAndAHeldKeyAsItIs) {
     EXPECT_TRUE(latch.take().none());
 }
 
+// Every press is logged in its order with its tag, taps and chords that came
+// and went between two reads too; a read takes the log, and a flood of
+// presses keeps the first ones while the held state still latches.
+TEST(SdlInputLatch, EveryPressIsLoggedInOrderWithItsTag) {
+    InputLatch<8> latch;
+    auto log = [&] {
+        std::string s;
+        latch.take_presses([&](const InputLatch<8>::Press& p) { s += std::to_string(p.index) + (p.tag ? "+" : "") + " "; });
+        return s;
+    };
+    latch.press(3);
+    latch.release(3);
+    latch.press(3);
+    latch.release(3);
+    latch.press(1);
+    latch.press(5, true);
+    latch.release(5);
+    latch.release(1);
+    EXPECT_EQ(log(), "3 3 1 5+ ");
+    EXPECT_EQ(log(), "") << "a read takes the log";
+    EXPECT_TRUE(latch.take()[5]) << "the held state latches as before";
+    latch.press(9);  // outside the table: neither held nor logged
+    EXPECT_EQ(log(), "");
+    for (size_t i = 0; i < InputLatch<8>::max_logged + 5; ++i) latch.press(i % 8);
+    size_t n = 0;
+    latch.take_presses([&](const InputLatch<8>::Press&) { ++n; });
+    EXPECT_EQ(n, InputLatch<8>::max_logged);
+}
+
 TEST(SdlRowChanges, EveryChangedRowIsFoundAndOnlyThose) {
     // 37 pixels a row: whole sixteen-pixel blocks and a tail.
     const int32_t w = 37, h = 3;

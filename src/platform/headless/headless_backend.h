@@ -23,7 +23,9 @@ struct MessageRecord {
 
 class HeadlessBackend : public Backend {
 public:
-    // Set by the caller.
+    // Set by the caller. A key that goes down in `keys` between two polls is
+    // reported as a press (with Ctrl as `keys` holds it), after any presses
+    // the caller put in `keys.presses` itself; those are taken by the poll.
     MouseSnapshot mouse;
     KeyboardSnapshot keys;
     bool focus = true;
@@ -50,13 +52,16 @@ public:
     void present(const Surface&) override { ++presented; }
     bool screen_active() override { return focus; }
     MouseSnapshot poll_mouse(int32_t w, int32_t h) override;
-    KeyboardSnapshot poll_keyboard() override { return keys; }
+    KeyboardSnapshot poll_keyboard() override;
     uint32_t now_ms() override { return clock; }
     void message_box(const std::string& title, const std::string& text, MessageIcon icon) override;
     int32_t display_dpi() override { return dpi; }
     void begin_timer_period(uint32_t) override { timer_raised = true; }
     void end_timer_period(uint32_t) override { timer_raised = false; }
     [[noreturn]] void end_program(int status) override { throw ProgramEnded{status}; }
+
+private:
+    std::array<bool, 256> polled_down_{};
 };
 
 }  // namespace kw

@@ -79,4 +79,13 @@ inline int32_t set1_code(int32_t usb_usage) {
     return usb_to_set1[static_cast<size_t>(usb_usage)];
 }
 
+// The USB HID usage of an engine scan code (the first key that gives it);
+// 0 for none.
+inline int32_t usb_usage_of(int32_t code) {
+    if (code <= 0) return 0;
+    for (size_t usage = 0; usage < usb_to_set1.size(); ++usage)
+        if (usb_to_set1[usage] == code) return static_cast<int32_t>(usage);
+    return 0;
+}
+
 }  // namespace kw::sdl

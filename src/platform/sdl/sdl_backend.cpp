@@ -80,6 +80,7 @@ public:
     bool screen_active() override;
     MouseSnapshot poll_mouse(int32_t screen_w, int32_t screen_h) override;
     KeyboardSnapshot poll_keyboard() override;
+    std::string key_name(int32_t code) override;
     uint32_t now_ms() override { return SDL_GetTicks(); }
     void message_box(const std::string& title, const std::string& text, MessageIcon icon) override;
     int32_t display_dpi() override;
@@ -92,6 +93,11 @@ private:
     void close_window();
     void release();
     void pump_events();
+    // Closing the window reads as a press of Escape, held from then on.
+    void request_quit() {
+        quit_requested_ = true;
+        keys_.press(static_cast<size_t>(key_escape));
+    }
     void hold_pointer(bool hold);
 
     bool video_ready_ = false;
@@ -188,13 +194,16 @@ void SdlBackend::pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-            case SDL_QUIT: quit_requested_ = true; break;
+            case SDL_QUIT: request_quit(); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const int32_t code = sdl::set1_code(event.key.keysym.scancode);
                 if (code == 0) break;
-                if (event.type == SDL_KEYDOWN) keys_.press(static_cast<size_t>(code));
-                else keys_.release(static_cast<size_t>(code));
+                // A key the system repeats while it is held is one press.
+                if (event.type == SDL_KEYDOWN && event.key.repeat == 0)
+                    keys_.press(static_cast<size_t>(code), (event.key.keysym.mod & KMOD_CTRL) != 0);
+                else if (event.type == SDL_KEYUP)
+                    keys_.release(static_cast<size_t>(code));
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -207,7 +216,7 @@ void SdlBackend::pump_events() {
             }
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: quit_requested_ = true; break;
+                    case SDL_WINDOWEVENT_CLOSE: request_quit(); break;
                     case SDL_WINDOWEVENT_EXPOSED: presenter_.window_exposed(); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: presenter_.window_resized(); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: keys_.release_all(); break;
@@ -267,9 +276,21 @@ KeyboardSnapshot SdlBackend::poll_keyboard() {
     KeyboardSnapshot k;
     const auto down = keys_.take();
     for (size_t code = 1; code < k.down.size(); ++code) k.down[code] = down[code];
+    keys_.take_presses([&](const sdl::InputLatch<256>::Press& press) {
+        k.add_press(KeyPress{static_cast<int32_t>(press.index), press.tag});
+    });
     // Closing the window asks the program to end the way Escape does.
     if (quit_requested_) k.down[static_cast<size_t>(key_escape)] = true;
     return k;
+}
+
+std::string SdlBackend::key_name(int32_t code) {
+    const int32_t usage = sdl::usb_usage_of(code);
+    if (!video_ready_ || usage == 0) return us_key_name(code);
+    const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage));
+    const char* name = key == SDLK_UNKNOWN ? nullptr : SDL_GetKeyName(key);
+    if (name == nullptr || *name == '\0') return us_key_name(code);
+    return name;
 }
 
 void SdlBackend::message_box(const std::string& title, const std::string& text, MessageIcon icon) {
