@@ -20,6 +20,15 @@ const char* action_name(EditorAction a) {
     }
 }
 
+const char* tool_name(EditorTool t) {
+    switch (t) {
+        case EditorTool::brush_3: return "brush_3";
+        case EditorTool::brush_5: return "brush_5";
+        case EditorTool::fill: return "fill";
+        default: return "brush_1";
+    }
+}
+
 }  // namespace
 
 bool editor_sim_line(const std::string& raw, const Game& game, EditorState& editor, std::string& output, std::string& error) {
@@ -48,18 +57,22 @@ bool editor_sim_line(const std::string& raw, const Game& game, EditorState& edit
 
 SimJson editor_json(const Game& game, const EditorState& e) {
     SimJson j;
-    j["map"] = json_text(e.map_name);
+    // The name as the editor shows it, back in UTF-8.
+    j["map"] = json_text(e.shown_name);
     j["map_width"] = game.map_grid.width;
     j["map_height"] = game.map_grid.height;
     j["chosen_kind"] = e.chosen_kind;
     j["unsaved"] = e.unsaved;
-    j["strokes_unsaved"] = e.strokes_unsaved;
+    j["tool"] = tool_name(e.tool);
     j["size"] = editor_map_size(e);
     j["seed"] = e.seed_shown ? SimJson(e.seed) : SimJson(nullptr);
     j["undo"] = e.history.undo_depth();
     j["redo"] = e.history.redo_depth();
     j["armed"] = action_name(e.armed);
     j["status"] = json_text(e.status);
+    SimJson help = SimJson::array();
+    for (const std::string& line : e.key_help) help.push_back(json_text(line));
+    j["key_help"] = std::move(help);
     j["failure"] = e.status_is_failure;
     SimJson d;
     d["editor"] = std::move(j);

@@ -111,7 +111,8 @@ bool key_codes(const std::string& name, std::vector<int32_t>& codes) {
                  {"shift", key_left_shift}, {"z", key_z},             {"y", key_y},
                  {"s", key_s},           {"minus", key_minus},       {"plus", key_equals},
                  {"kp_minus", key_keypad_minus}, {"kp_plus", key_keypad_plus}, {"1", key_1},
-                 {"2", key_1 + 1},       {"3", key_1 + 2},           {"4", key_1 + 3}};
+                 {"2", key_1 + 1},       {"3", key_1 + 2},           {"4", key_1 + 3},
+                 {"b", key_b},           {"f", key_f}};
     codes.clear();
     size_t start = 0;
     for (;;) {

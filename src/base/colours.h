@@ -15,5 +15,6 @@ inline constexpr int32_t colour_grey = 0x808080;
 inline constexpr int32_t colour_white = 0xFFFFFF;
 inline constexpr int32_t colour_red = 0x0000FF;
 inline constexpr int32_t colour_green = 0x00FF00;
+inline constexpr int32_t colour_yellow = 0x00FFFF;
 
 }  // namespace kw

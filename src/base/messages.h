@@ -2,7 +2,9 @@
 // the panel's labels and activity lines. Windows-1252, "\r" breaks lines.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kw::msg {
 
@@ -53,13 +55,28 @@ inline std::string activity_time_left(int32_t ms) { return "Noch " + std::to_str
 inline constexpr const char* editor_title = "Karteneditor";
 inline constexpr const char* tile_kind_names[4] = {"Gras", "Haus", "Baum", "Hochhaus"};
 inline constexpr const char* editor_button_labels[4] = {"Laden", "Speichern", "Neu", "Generieren"};
-// "Ungespeicherte Änderungen" on two lines of the strip.
-inline constexpr const char* editor_unsaved[2] = {"Ungespeicherte", "\xC4nderungen"};
-inline constexpr const char* editor_size_label = "Gr\xF6\xDF" "e (+/-):";
+inline constexpr const char* editor_unsaved = "Ungespeicherte \xC4nderungen";
+// The size keys as the layout names them ("+/-").
+inline std::string editor_size_label(const std::string& keys) { return "Gr\xF6\xDF" "e (" + keys + "):"; }
 inline constexpr const char* editor_seed_label = "Startwert:";
-// "\374" is the u with umlaut, in octal so that the letters after it stay letters.
-inline constexpr const char* editor_key_help[6] = {"Links: malen",  "Rechts: Art",    "Strg+Z zur\374ck",
-                                                   "Strg+Y wieder", "Strg+S sichern", "1-4: Art"};
+inline constexpr const char* editor_tools_label = "Werkzeug:";
+inline constexpr const char* editor_tool_labels[4] = {"1", "3", "5", "F\xFCllen"};
+// The help lines, with the names of the keys on the user's layout: z, y
+// and s are the keys at the US Z, Y and S, and so on.
+inline std::vector<std::string> editor_key_help(const std::string& z, const std::string& y, const std::string& s,
+                                                const std::string& first_kind, const std::string& last_kind,
+                                                const std::string& brush, const std::string& fill) {
+    // "\374" is the u with umlaut, in octal so that the letters after it stay letters.
+    return {"Links: malen",
+            "Rechts: Art",
+            "Strg+" + z + " zur\374ck",
+            "Strg+" + y + " wieder",
+            "Strg+" + s + " sichern",
+            first_kind + "-" + last_kind + ": Art",
+            brush + ": Pinsel 1/3/5",
+            fill + ": F\374llen",
+            "Minikarte: Ansicht"};
+}
 inline std::string editor_bad_map_name(const std::string& name, const std::string& folder) {
     return "Der Kartenname '" + name + "' ist ung\xFCltig: erlaubt ist nur ein Dateiname im Ordner " + folder +
            " !" + program_ends;
@@ -91,6 +108,14 @@ inline constexpr const char* nothing_to_undo = "Nichts r\xFC" "ckg\xE4ngig zu ma
 inline constexpr const char* redone = "Wiederhergestellt";
 inline constexpr const char* nothing_to_redo = "Nichts wiederherzustellen";
 inline std::string kind_chosen(int32_t kind) { return std::string("Gew\xE4hlt: ") + tile_kind_names[kind]; }
+inline constexpr const char* start_tile_kept =
+    "Startfelder bleiben Gras: dort stellt das Spiel seine ersten Einheiten auf";
+inline std::string brush_chosen(int32_t side) { return "Pinsel: " + side_by_side(side) + " Felder"; }
+inline constexpr const char* fill_chosen = "F\xFCllen: ein Klick f\xFCllt zusammenh\xE4ngende Felder einer Art";
+inline std::string fill_too_large(size_t most) {
+    return "Zu gro\xDF" "e Fl\xE4" "che zum F\xFCllen: h\xF6" "chstens " + std::to_string(most) + " Felder";
+}
+inline std::string filled(size_t cells) { return "Gef\xFCllt: " + std::to_string(cells) + " Felder"; }
 inline std::string size_chosen(int32_t side) { return "Gr\xF6\xDF" "e f\xFCr Neu und Generieren: " + side_by_side(side); }
 
 }  // namespace kw::msg

@@ -21,7 +21,6 @@ constexpr int32_t text_x = strip_x + 5;
 constexpr int32_t line_height = 14;
 // A taller tile picture reaches up over the entry above it.
 constexpr int32_t tallest_palette_picture = 128;
-constexpr int32_t colour_yellow = 0x00FFFF;
 
 const SpriteSlot button_sprites[4] = {button_load_sprite, button_save_sprite, button_new_sprite,
                                       button_generate_sprite};
@@ -54,7 +53,48 @@ EditorPanelLayout editor_panel_layout(const Game& game) {
         y += h + line_height + 6;
     }
     l.info_y = y + 4;
+    // Size and seed: a label and a value each.
+    l.tools_y = l.info_y + 4 * line_height + 12;
+    const int32_t row = l.tools_y + line_height + 2;
+    for (size_t t = 0; t < 3; ++t) l.tools[t] = PanelBox{text_x + static_cast<int32_t>(t) * 26, row, 22, 16};
+    l.tools[3] = PanelBox{text_x, row + 20, 74, 16};
+    l.help_y = row + 42;
     return l;
+}
+
+std::vector<std::string> fit_text(Platform& p, const std::string& text, int32_t room) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string& t) { return p.text_width(t) <= room; };
+    // A word too long for any line goes in pieces, as many letters a line as fit.
+    auto add_word = [&](std::string word) {
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            return;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+        while (!word.empty() && !fits(word)) {
+            // The longest start of the word that fits, at least one letter.
+            size_t n = 1, too_long = word.size();
+            while (too_long - n > 1) {
+                const size_t mid = n + (too_long - n) / 2;
+                (fits(word.substr(0, mid)) ? n : too_long) = mid;
+            }
+            lines.push_back(word.substr(0, n));
+            word.erase(0, n);
+        }
+        line = word;
+    };
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t blank = std::min(text.find(' ', from), text.size());
+        if (blank > from) add_word(text.substr(from, blank - from));
+        from = blank + 1;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
 }
 
 void draw_editor_panel(Game& game, const EditorState& editor) {
@@ -76,11 +116,15 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.set_pen_colour(colour_white);
     text_at(p, text_x, 30, msg::editor_title);
     p.use_font(small_font);
-    text_at(p, text_x, 50, editor.map_name);
+    // Texts end at the screen's edge with a pixel to spare.
+    const int32_t room = screen_width - 1 - text_x;
+    text_at(p, text_x, 50, fit_text(p, editor.shown_name, room).front());
     if (editor.unsaved) {
         p.set_pen_colour(colour_red);
-        text_at(p, text_x, 64, msg::editor_unsaved[0]);
-        text_at(p, text_x, 64 + line_height, msg::editor_unsaved[1]);
+        const std::vector<std::string> lines = fit_text(p, msg::editor_unsaved, room);
+        // Two lines before the palette.
+        for (size_t i = 0; i < lines.size() && i < 2; ++i)
+            text_at(p, text_x, 64 + static_cast<int32_t>(i) * line_height, lines[i]);
     }
     for (size_t k = 0; k < 4; ++k) {
         const PanelBox& b = l.palette[k];
@@ -97,12 +141,27 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     for (size_t b = 0; b < 4; ++b) text_at(p, text_x, l.buttons[b].y + l.buttons[b].h + 2, msg::editor_button_labels[b]);
 
     int32_t y = l.info_y;
-    text_at(p, text_x, y, msg::editor_size_label);
+    text_at(p, text_x, y, msg::editor_size_label(editor.size_keys));
     text_at(p, text_x, y += line_height, msg::side_by_side(editor_map_size(editor)));
     text_at(p, text_x, y += line_height + 6, msg::editor_seed_label);
     text_at(p, text_x, y += line_height, editor.seed_shown ? std::to_string(editor.seed) : std::string("-"));
-    y += line_height + 6;
-    for (const char* line : msg::editor_key_help) text_at(p, text_x, y += line_height, line);
+
+    text_at(p, text_x, l.tools_y, msg::editor_tools_label);
+    for (size_t t = 0; t < editor_tools.size(); ++t) {
+        const PanelBox& b = l.tools[t];
+        const bool chosen = editor_tools[t] == editor.tool;
+        p.set_pen_colour(chosen ? colour_yellow : colour_white);
+        text_at(p, b.x + 3, b.y + 1, msg::editor_tool_labels[t]);
+        p.set_drawing_mode(DrawingMode::outline);
+        p.draw_box(b.x, b.y, b.w, b.h, chosen ? colour_yellow : colour_grey);
+        p.set_drawing_mode(DrawingMode::transparent_text);
+    }
+
+    p.set_pen_colour(colour_white);
+    y = l.help_y - line_height;
+    for (const std::string& help : editor.key_help)
+        for (const std::string& line : fit_text(p, help, room))
+            if ((y += line_height) + line_height <= screen_height - bar_height) text_at(p, text_x, y, line);
     p.end_drawing();
 
     // What happened last, in the bottom bar where the game tells its status.

@@ -3,10 +3,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/editor.h"
 
 namespace kw {
+
+class Platform;
 
 struct PanelBox {
     int32_t x = 0, y = 0, w = 0, h = 0;
@@ -16,7 +20,10 @@ struct PanelBox {
 struct EditorPanelLayout {
     std::array<PanelBox, 4> palette;  // by tile kind
     std::array<PanelBox, 4> buttons;  // Laden, Speichern, Neu, Generieren
-    int32_t info_y = 0;               // size, seed and keys below the buttons
+    int32_t info_y = 0;               // size and seed below the buttons
+    int32_t tools_y = 0;              // the tools' label, their boxes below it
+    std::array<PanelBox, 4> tools;    // as editor_tools
+    int32_t help_y = 0;               // the keys, down to the bottom bar
 };
 
 // The buttons in the order of the layout's boxes.
@@ -27,5 +34,9 @@ EditorPanelLayout editor_panel_layout(const Game& game);
 // True when the screen point lies in the strip on the right (the panel).
 bool over_editor_panel(int32_t x, int32_t y);
 void draw_editor_panel(Game& game, const EditorState& editor);
+// The text broken into lines no wider than `room` pixels in the font in use
+// (drawing must have begun): at blanks where it can, inside a word too long
+// for a line of its own.
+std::vector<std::string> fit_text(Platform& p, const std::string& text, int32_t room);
 
 }  // namespace kw

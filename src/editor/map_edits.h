@@ -1,9 +1,11 @@
-// Changing a map's tiles in the editor: one cell at a time with its blocked
-// value and its minimap pixels, lines of cells between two mouse positions,
-// and the strokes that undo and redo take back and repeat.
+// Changing a map's tiles in the editor: cells with their blocked values and
+// their minimap pixels, lines of cells between two mouse positions, the
+// connected cells of one kind that a fill takes, and the strokes that undo
+// and redo take back and repeat.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kw {
@@ -13,6 +15,9 @@ struct WorldLayer;
 // Sets the kind of map cell (x, y) and what follows from it at once: its
 // blocked value and its pixels on the minimap picture.
 void set_map_tile(WorldLayer& game, int32_t x, int32_t y, int32_t kind);
+// The same without the minimap, for changes of many cells that repaint it
+// once when they are all made (repaint_minimap_cells).
+void set_tile_and_blocked(WorldLayer& game, int32_t x, int32_t y, int32_t kind);
 
 // The cells from (x0, y0) to (x1, y1), both included, each a side step
 // (one of x or y changes by one) from the one before, keeping close to the
@@ -47,6 +52,17 @@ struct CellChange {
 // The changes of one press of the left button, in the order they were made.
 using Stroke = std::vector<CellChange>;
 
+// Paints the minimap picture again after the kinds of these cells changed:
+// cell by cell for a few, the whole picture in one pass for more than a
+// repaint of each would cost. Either way the picture is the one a full
+// build gives.
+void repaint_minimap_cells(WorldLayer& game, std::span<const CellChange> cells);
+
+// The cells 4-connected to (x, y) whose kinds (as tile_kind_of reads them)
+// are that of (x, y), (x, y) first; empty when (x, y) is off the map or
+// there are more than `limit`.
+std::vector<CellChange> connected_cells(const WorldLayer& game, int32_t x, int32_t y, size_t limit);
+
 class EditHistory {
 public:
     // Strokes kept for undo at the most, and cells over all of them; older
@@ -61,7 +77,8 @@ public:
     bool stroke_open() const { return open_; }
     // The stroke in progress has changed a cell.
     bool stroke_changed() const { return open_ && !current_.empty(); }
-    // Take back or repeat the last whole stroke; false when there is none.
+    // Take back or repeat the last whole stroke, with one repaint of the
+    // minimap; false when there is none.
     bool undo(WorldLayer& game);
     bool redo(WorldLayer& game);
     // Forgets every stroke: the grid as it is now is the history's base.

@@ -1,6 +1,8 @@
 // The map editor on the headless backend over a copy of the default pack:
-// lines of cells, the minimap kept up cell by cell, strokes with undo and
-// redo, saving and its failures, and the shared map generator.
+// lines of cells, the minimap kept up cell by cell and stroke by stroke,
+// strokes with undo and redo, brushes and fills, the start tiles, keys
+// press by press and their names, the minimap steering the view, the strip's
+// texts, saving and its failures, and the shared map generator.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -18,12 +20,16 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/map_edits.h"
+#include "base/colours.h"
 #include "base/config.h"
 #include "base/keys.h"
 #include "mapgen/map_generator.h"
 #include "mapgen/map_text.h"
+#include "base/messages.h"
 #include "support/test_game.h"
+#include "ui/panel_layout.h"
 #include "world/map_file.h"
+#include "world/minimap.h"
 
 namespace kw {
 namespace {
@@ -51,6 +57,22 @@ struct EditorRun {
         h.backend.mouse = MouseSnapshot{x, y, left, right};
         h.backend.clock += 10;
         run_editor_frame(h.game, editor);
+    }
+    // One frame with these key presses between it and the frame before.
+    void keys(std::initializer_list<KeyPress> presses) {
+        for (const KeyPress& k : presses) h.backend.keys.add_press(k);
+        frame(640, 500, false);
+    }
+    // The minimap picture as it is, and as a build from scratch paints it.
+    std::vector<uint32_t> minimap() { return h.game.platform.sprite(minimap_image)->pixels; }
+    std::vector<uint32_t> rebuilt_minimap() {
+        const std::vector<uint32_t> kept = minimap();
+        Surface* image = h.game.platform.sprite(minimap_image);
+        std::fill(image->pixels.begin(), image->pixels.end(), 0u);
+        build_minimap_image(h.game);
+        std::vector<uint32_t> built = image->pixels;
+        image->pixels = kept;
+        return built;
     }
     std::vector<int32_t> tiles() const {
         std::vector<int32_t> v;
@@ -352,8 +374,10 @@ TEST(EditorStart, AMissingMapGivesANewOneAndABrokenOneIsLeftAlone) {
     EXPECT_EQ(read_all(broken.maps() / "Kaputt.map"), "00");
 }
 
-// Replacing a map with unsaved painting takes a second press; Escape likewise.
-TEST(EditorActions, UnsavedPaintingAsksForASecondPress) {
+// Replacing a map that differs from its file takes a second press, whatever
+// made the difference (painting, or a whole new or generated map); Escape
+// likewise.
+TEST(EditorActions, AMapThatDiffersFromItsFileAsksForASecondPress) {
     EditorRun run;
     run.editor.chosen_kind = 1;
     const Point p = centre(6, 12);
@@ -366,27 +390,35 @@ TEST(EditorActions, UnsavedPaintingAsksForASecondPress) {
     EXPECT_TRUE(editor_new_map(run.game(), run.editor));
     EXPECT_EQ(run.game().map_grid.width, 10);
     EXPECT_EQ(run.tiles(), std::vector<int32_t>(100, 0));
-    // A new map is unsaved, but another one may replace it at once.
+    // A new map is not in the file: Generieren, Laden and Neu over it each ask.
     EXPECT_TRUE(run.editor.unsaved);
+    EXPECT_FALSE(editor_generate(run.game(), run.editor));
     EXPECT_TRUE(editor_generate(run.game(), run.editor));
     const uint32_t first = run.editor.seed;
-    EXPECT_TRUE(editor_generate(run.game(), run.editor));
+    const std::vector<int32_t> generated = run.tiles();
+    EXPECT_FALSE(editor_load(run.game(), run.editor));
+    EXPECT_FALSE(editor_new_map(run.game(), run.editor)) << "a press of another button asks again";
+    EXPECT_EQ(run.tiles(), generated);
+    EXPECT_TRUE(editor_generate(run.game(), run.editor) || editor_generate(run.game(), run.editor));
     EXPECT_NE(run.editor.seed, first);
 
-    // Painting on it, saved, then undone: the file holds the painting and the
-    // seed the rest, so the map differs from the file but nothing is lost.
+    // Painting on it, saved, then undone: the map differs from the file again.
     const Point q = centre(8, 4);
     run.frame(q.x, q.y, false);
     const MapView under = run.game().view;
     run.editor.chosen_kind = (run.game().map_grid.tile(under.mouse_tile_x, under.mouse_tile_y) + 1) % 4;
     run.frame(q.x, q.y, true);
     run.frame(q.x, q.y, false);
-    EXPECT_TRUE(run.editor.strokes_unsaved);
     ASSERT_TRUE(editor_save(run.game(), run.editor));
     EXPECT_FALSE(run.editor.unsaved);
+    // Saved: Laden reads it back at once.
+    EXPECT_TRUE(editor_load(run.game(), run.editor));
+    run.editor.chosen_kind = (run.editor.chosen_kind + 1) % 4;
+    run.frame(q.x, q.y, true);
+    run.frame(q.x, q.y, false);
+    ASSERT_TRUE(editor_save(run.game(), run.editor));
     editor_undo(run.game(), run.editor);
     EXPECT_TRUE(run.editor.unsaved);
-    EXPECT_FALSE(run.editor.strokes_unsaved);
     editor_redo(run.game(), run.editor);
     EXPECT_FALSE(run.editor.unsaved) << "redone to what was saved";
     editor_undo(run.game(), run.editor);
@@ -400,6 +432,271 @@ TEST(EditorActions, UnsavedPaintingAsksForASecondPress) {
     EXPECT_EQ(run.editor.armed, EditorAction::quit);
     escape(false);
     EXPECT_THROW(escape(true), ProgramEnded);
+}
+
+// Every press between two frames counts, in order, with the Ctrl state it
+// came with: five taps make five steps, and a chord whose Ctrl was already
+// let go when the frame reads the keys is still the chord.
+TEST(EditorKeys, EveryPressCountsWithItsOwnCtrl) {
+    EditorRun run("Leer.map");
+    run.editor.size_index = 0;
+    run.keys({{key_equals, false}, {key_equals, false}, {key_keypad_plus, false}, {key_bracket_right, false},
+              {key_equals, false}});
+    EXPECT_EQ(editor_map_size(run.editor), 500);
+    run.keys({{key_minus, false}, {key_slash, false}});
+    EXPECT_EQ(editor_map_size(run.editor), 100);
+
+    run.editor.chosen_kind = 2;
+    for (int32_t x : {20, 24, 28}) {
+        const Point p = centre(x, 12);
+        run.frame(p.x, p.y, true);
+        run.frame(p.x, p.y, false);
+    }
+    const std::vector<int32_t> painted = run.tiles();
+    ASSERT_EQ(run.editor.history.undo_depth(), 3u);
+    // Ctrl+Z twice and Ctrl+Y once, all in one frame, leave one stroke
+    // undone; a Z without Ctrl does nothing.
+    run.keys({{key_left_ctrl, false}, {key_z, true}, {key_z, true}, {key_y, true}, {key_z, false}});
+    EXPECT_EQ(run.editor.history.undo_depth(), 2u);
+    EXPECT_EQ(run.editor.history.redo_depth(), 1u);
+    EXPECT_EQ(run.game().map_grid.tile(28, 12), 0);
+    run.keys({{key_y, true}});
+    EXPECT_EQ(run.tiles(), painted);
+    run.keys({{key_s, true}});
+    EXPECT_FALSE(run.editor.unsaved);
+    EXPECT_TRUE(fs::exists(run.maps() / "Leer.map"));
+    // Kinds and tools by key, several in one frame: the last one stays.
+    run.keys({{key_1 + 3, false}, {key_1, false}, {key_b, false}, {key_b, false}});
+    EXPECT_EQ(run.editor.chosen_kind, 0);
+    EXPECT_EQ(run.editor.tool, EditorTool::brush_5);
+    run.keys({{key_b, false}, {key_f, false}});
+    EXPECT_EQ(run.editor.tool, EditorTool::fill);
+    // Two Escape presses in one frame over unsaved changes: warned, then ended.
+    run.keys({{key_1 + 1, false}});
+    const Point p = centre(30, 30);
+    run.editor.tool = EditorTool::brush_1;
+    run.frame(p.x, p.y, true);
+    run.frame(p.x, p.y, false);
+    ASSERT_TRUE(run.editor.unsaved);
+    EXPECT_THROW(run.keys({{key_escape, false}, {key_escape, false}}), ProgramEnded);
+}
+
+// A backend whose keyboard has a German layout: the keys at the US Z and Y
+// bear Y and Z, the US - and = keys bear sharp s and an accent, + and - lie
+// where the US ] and / are.
+struct GermanKeys : HeadlessBackend {
+    std::string key_name(int32_t code) override {
+        switch (code) {
+            case key_z: return "Y";
+            case key_y: return "Z";
+            case key_minus: return "\xC3\x9F";
+            case key_equals: return "\xC2\xB4";
+            case key_bracket_right: return "+";
+            case key_slash: return "-";
+            default: return us_key_name(code);
+        }
+    }
+};
+
+TEST(EditorKeys, TheHelpNamesTheKeysOfTheLayout) {
+    EditorRun run("Leer.map");
+    const std::vector<std::string> us = run.editor.key_help;
+    ASSERT_GE(us.size(), 5u);
+    EXPECT_EQ(us[2], "Strg+Z zur\xFC" "ck");
+    EXPECT_EQ(us[3], "Strg+Y wieder");
+    EXPECT_EQ(us[4], "Strg+S sichern");
+    EXPECT_EQ(run.editor.size_keys, "+/-");
+
+    GermanKeys german;
+    Platform p(german, run.folder.path().string());
+    EditorState e;
+    name_editor_keys(p, e);
+    EXPECT_EQ(e.key_help[2], "Strg+Y zur\xFC" "ck") << "the key labelled Y undoes on this layout";
+    EXPECT_EQ(e.key_help[3], "Strg+Z wieder");
+    EXPECT_EQ(e.key_help[4], "Strg+S sichern");
+    EXPECT_EQ(e.size_keys, "+/-");
+    // A name the code page lacks falls back to the US key's name.
+    struct Greek : HeadlessBackend {
+        std::string key_name(int32_t code) override { return code == key_s ? "\xCF\x83" : us_key_name(code); }
+    } greek;
+    Platform g(greek, run.folder.path().string());
+    EXPECT_EQ(g.key_name(key_s), "S");
+    EXPECT_EQ(p.key_name(key_minus), "\xDF");
+}
+
+// Brushes paint squares of 1, 3 and 5 tiles a side along the drag, each
+// stroke one undo step; the minimap after every stroke, undo and redo is
+// the picture a build from scratch paints.
+TEST(EditorBrushes, SquaresAlongTheDragEachStrokeOneStep) {
+    EditorRun run("Leer.map");
+    run.editor.chosen_kind = 2;
+    const struct {
+        EditorTool tool;
+        int32_t x, y, side;
+    } cases[] = {{EditorTool::brush_1, 20, 20, 1}, {EditorTool::brush_3, 27, 20, 3}, {EditorTool::brush_5, 34, 20, 5}};
+    for (const auto& c : cases) {
+        run.editor.tool = c.tool;
+        const Point p = centre(c.x, c.y);
+        run.frame(p.x, p.y, true);
+        run.frame(p.x, p.y, false);
+        int32_t trees = 0;
+        for (int32_t y = c.y - 3; y <= c.y + 3; ++y)
+            for (int32_t x = c.x - 3; x <= c.x + 3; ++x) trees += run.game().map_grid.tile(x, y) == 2;
+        EXPECT_EQ(trees, c.side * c.side) << c.side;
+        EXPECT_EQ(run.game().map_grid.blocked(c.x + c.side / 2, c.y - c.side / 2), 1);
+        EXPECT_EQ(run.minimap(), run.rebuilt_minimap()) << c.side;
+    }
+    // A 5-brush dragged three tiles along x: a band of 5 x 8.
+    run.editor.chosen_kind = 3;
+    const Point a = centre(20, 30), b = centre(23, 30);
+    run.frame(a.x, a.y, true);
+    run.frame(b.x, b.y, true);
+    run.frame(b.x, b.y, false);
+    int32_t band = 0;
+    for (int32_t y = 25; y <= 35; ++y)
+        for (int32_t x = 15; x <= 28; ++x) band += run.game().map_grid.tile(x, y) == 3;
+    EXPECT_EQ(band, 5 * 8);
+    EXPECT_EQ(run.editor.history.undo_depth(), 4u);
+    editor_undo(run.game(), run.editor);
+    EXPECT_EQ(run.game().map_grid.tile(20, 30), 0);
+    EXPECT_EQ(run.minimap(), run.rebuilt_minimap());
+    editor_redo(run.game(), run.editor);
+    EXPECT_EQ(run.minimap(), run.rebuilt_minimap());
+}
+
+// A fill takes the connected tiles of the clicked kind and no others, in
+// one undo step, whichever way the minimap is repainted.
+TEST(EditorFill, ConnectedTilesOfOneKindInOneStep) {
+    EditorRun run("Leer.map");
+    // A ring of houses around (15..19, 15..19) keeps its inside apart.
+    for (int32_t i = 14; i <= 20; ++i)
+        for (auto [x, y] : {std::pair{i, 14}, {i, 20}, {14, i}, {20, i}}) set_map_tile(run.game(), x, y, 1);
+    run.editor.history.clear();
+    const std::vector<int32_t> before = run.tiles();
+    run.editor.chosen_kind = 2;
+    run.editor.tool = EditorTool::fill;
+    const Point inside = centre(17, 17);
+    run.frame(inside.x, inside.y, true);
+    run.frame(inside.x, inside.y, true);  // held: still one fill
+    run.frame(inside.x, inside.y, false);
+    int32_t trees = 0;
+    for (int32_t t : run.tiles()) trees += t == 2;
+    EXPECT_EQ(trees, 25);
+    EXPECT_EQ(run.game().map_grid.tile(14, 17), 1);
+    EXPECT_EQ(run.editor.status, "Gef\xFCllt: 25 Felder");
+    EXPECT_EQ(run.minimap(), run.rebuilt_minimap());
+
+    // Outside the ring: everything else but the start tiles, one step.
+    const Point outside = centre(20, 10);
+    run.frame(outside.x, outside.y, true);
+    run.frame(outside.x, outside.y, false);
+    EXPECT_EQ(run.editor.history.undo_depth(), 2u);
+    for (const StartTile& t : start_tiles) EXPECT_EQ(run.game().map_grid.tile(t.x, t.y), 0);
+    EXPECT_EQ(run.game().map_grid.tile(100, 100), 2);
+    EXPECT_EQ(run.game().map_grid.tile(14, 14), 1);
+    EXPECT_TRUE(run.editor.status_is_failure) << "the start tiles were left: said so";
+    EXPECT_EQ(run.minimap(), run.rebuilt_minimap());
+    editor_undo(run.game(), run.editor);
+    editor_undo(run.game(), run.editor);
+    EXPECT_EQ(run.tiles(), before);
+    EXPECT_EQ(run.minimap(), run.rebuilt_minimap());
+    // Filling a kind with itself changes nothing and makes no step.
+    run.editor.chosen_kind = 0;
+    EXPECT_FALSE(editor_fill(run.game(), run.editor, 50, 60));
+    EXPECT_EQ(run.editor.history.undo_depth(), 0u);
+    EXPECT_TRUE(connected_cells(run.game(), 50, 60, 100).empty()) << "more cells than the limit";
+    EXPECT_TRUE(connected_cells(run.game(), 0, 60, 100000).empty()) << "off the map";
+}
+
+// The start tiles stay grass: any brush refuses them with a message and
+// paints the rest; the map shows them outlined.
+TEST(EditorStartTiles, RefusedAndMarked) {
+    EditorRun run("Leer.map");
+    run.editor.chosen_kind = 3;
+    run.editor.tool = EditorTool::brush_5;
+    const Point p = centre(10, 10);
+    run.frame(p.x, p.y, true);
+    run.frame(p.x, p.y, false);
+    for (const StartTile& t : start_tiles) EXPECT_EQ(run.game().map_grid.tile(t.x, t.y), 0) << t.x << "," << t.y;
+    EXPECT_EQ(run.game().map_grid.tile(8, 8), 3);
+    EXPECT_EQ(run.game().map_grid.tile(11, 10), 3);
+    EXPECT_TRUE(run.editor.status_is_failure);
+    EXPECT_EQ(run.editor.status, msg::start_tile_kept);
+    // Grass may be painted there (a hand-made file may hold something else).
+    run.game().map_grid.set_tile(1, 2, 2);
+    run.editor.chosen_kind = 0;
+    run.editor.tool = EditorTool::brush_1;
+    const Point q = centre(1, 2);
+    run.frame(q.x, q.y, true);
+    run.frame(q.x, q.y, false);
+    EXPECT_EQ(run.game().map_grid.tile(1, 2), 0);
+    // The outline: the left corner of tile (9, 9)'s diamond is yellow.
+    run.frame(640, 500, false);
+    const Surface& screen = run.game().platform.back_buffer();
+    const Point c = centre(9, 9);
+    EXPECT_EQ(screen.row(c.y)[c.x - 32], bgr_to_xrgb(static_cast<uint32_t>(colour_yellow)));
+}
+
+// A click on the minimap puts the map point under it at the screen's
+// centre; a click beside the map's diamond the nearest point of the map.
+TEST(EditorMinimap, AClickMovesTheViewThere) {
+    EditorRun run("Leer.map");
+    Game& game = run.game();
+    const MapExtent& e = game.extent;
+    for (auto [tx, ty] : {std::pair{50, 50}, {90, 20}, {15, 80}}) {
+        // Tile (tx, ty)'s box on the minimap, and its middle.
+        const int32_t mx = static_cast<int32_t>(std::lround(((tx - ty) * 0.5f - 0.5f) * e.minimap_cell_width +
+                                                            game.minimap.minimap_half_width + e.minimap_cell_width / 2));
+        const int32_t my = static_cast<int32_t>(std::lround((tx + ty) * 0.5f * e.minimap_cell_height +
+                                                            e.minimap_cell_height / 2));
+        run.frame(mx, my, true);
+        run.frame(mx, my, false);
+        run.frame(screen_width / 2, screen_height / 2, false);
+        EXPECT_NEAR(game.view.mouse_tile_x, tx, 1) << tx << "," << ty;
+        EXPECT_NEAR(game.view.mouse_tile_y, ty, 1) << tx << "," << ty;
+    }
+    EXPECT_EQ(run.editor.history.undo_depth(), 0u) << "a click on the minimap paints nothing";
+    // The minimap's corner lies beside the diamond: the centre stays on the map.
+    run.frame(1, 1, true);
+    run.frame(1, 1, false);
+    run.frame(screen_width / 2, screen_height / 2, false);
+    EXPECT_TRUE(game.map_grid.in_map(game.view.mouse_tile_x, game.view.mouse_tile_y));
+}
+
+// A name typed in UTF-8 is the file's name on the disk and shows as typed.
+TEST(EditorStart, AUtf8NameIsTheFileAndShowsAsTyped) {
+    EditorRun run("K\xC3\xA4rte.map");
+    EXPECT_EQ(run.editor.shown_name, "K\xE4rte.map");
+    EXPECT_EQ(run.editor.status, "Neue Karte 'Maps\\K\xE4rte.map' (noch nicht gespeichert)");
+    ASSERT_TRUE(editor_save(run.game(), run.editor));
+    EXPECT_TRUE(fs::exists(run.maps() / "K\xC3\xA4rte.map"));
+    EXPECT_TRUE(editor_load(run.game(), run.editor));
+}
+
+// The strip's texts are broken into lines that fit its room, at blanks, and
+// a word too long for a line in pieces; nothing is lost.
+TEST(EditorPanel, TextsFitTheirRoom) {
+    EditorRun run("Leer.map");
+    Platform& p = run.game().platform;
+    p.begin_drawing(screen_target);
+    p.use_font(small_font);
+    const int32_t room = screen_width - 1 - (panel::strip_left + 5);
+    std::vector<std::string> texts = run.editor.key_help;
+    texts.push_back(msg::editor_unsaved);
+    texts.push_back(std::string(60, 'W'));
+    for (const std::string& text : texts) {
+        const std::vector<std::string> lines = fit_text(p, text, room);
+        std::string joined, pieces;
+        for (const std::string& line : lines) {
+            EXPECT_LE(p.text_width(line), room) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+            pieces += line;
+        }
+        EXPECT_TRUE(joined == text || pieces == text) << text;
+    }
+    EXPECT_GT(p.text_width("Strg+S sichern"), 0);
+    EXPECT_EQ(fit_text(p, msg::editor_unsaved, room).size(), 2u);
+    p.end_drawing();
 }
 
 TEST(MapGenerator, SameSeedSameMapStartOpenAndAllGrassJoined) {
