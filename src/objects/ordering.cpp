@@ -10,16 +10,26 @@
 //
 // The plain form re-reads every record behind c for every c. Here the pass
 // runs on an array snapshot of the list with the keys worked out once (they
-// depend only on TileX/TileY, which nothing changes during the pass), and a
-// tree of minima over the array positions finds each exchange partner
-// directly: the partner of the candidate at i is the first position behind
-// the previous partner whose key is strictly below the candidate's key. On a
-// nearly ordered list almost every c costs a single O(log n) look-up.
+// depend only on TileX/TileY, which nothing changes during the pass; K(c)
+// comes from a table made once per tile geometry). Most frames the keys are
+// already in order and the pass ends after that one check. Otherwise the
+// suffix minima of the keys tell which candidates have nothing smaller behind
+// them; exchanges only ever raise the keys behind the candidate, so minima
+// taken before the pass stay a safe lower bound all through it. A candidate
+// with a smaller key behind it scans forward while the bound says a smaller
+// key may still lie ahead. On a list in near order those scans are short; when
+// they add up to a few times the list's length (a list far from order, such
+// as the creation order of a fresh game), the rest of the pass finds each
+// exchange partner in a tree of minima over the positions: the partner of the
+// candidate is the first position behind the previous partner whose
+// key is strictly below the candidate's key.
 #include "objects/ordering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,7 +81,7 @@ namespace {
 // start whose key is strictly below a bound.
 class MinTree {
 public:
-    explicit MinTree(const std::vector<int32_t>& keys) {
+    explicit MinTree(const std::vector<int32_t>& keys) : keys_(keys) {
         leaves_ = 1;
         while (leaves_ < keys.size()) leaves_ *= 2;
         mins_.assign(2 * leaves_, INT32_MAX);  // padding never lies below a bound
@@ -79,10 +89,16 @@ public:
         for (size_t n = leaves_ - 1; n >= 1; --n) mins_[n] = std::min(mins_[2 * n], mins_[2 * n + 1]);
     }
 
-    void set(size_t position, int32_t key) {
+    // The key at `position` has changed in the keys vector; the minima above
+    // it change only as far up as they differ.
+    void set(size_t position) {
         size_t n = leaves_ + position;
-        mins_[n] = key;
-        for (n /= 2; n >= 1; n /= 2) mins_[n] = std::min(mins_[2 * n], mins_[2 * n + 1]);
+        mins_[n] = keys_[position];
+        for (n /= 2; n >= 1; n /= 2) {
+            const int32_t m = std::min(mins_[2 * n], mins_[2 * n + 1]);
+            if (m == mins_[n]) break;
+            mins_[n] = m;
+        }
     }
 
     // First position >= from with a key < bound, or SIZE_MAX. Walks up from
@@ -105,8 +121,48 @@ public:
     }
 
 private:
+    const std::vector<int32_t>& keys_;
     size_t leaves_ = 1;
     std::vector<int32_t> mins_;
+};
+
+}  // namespace
+
+namespace {
+
+uint32_t float_bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// K(c) for 0 <= c < depth_table_limit is kept in a table; larger or negative
+// coordinates are worked out each time.
+constexpr int32_t depth_table_limit = 1 << 16;
+
+class DepthTerms {
+public:
+    DepthTerms(ObjectList& list, const TileSet& tiles) : table_(list.depth_terms), tiles_(tiles) {
+        const uint32_t geometry[3] = {float_bits(tiles.tile_edge), float_bits(tiles.tile_aspect),
+                                      float_bits(tiles.tile_aspect_squared)};
+        if (!std::equal(geometry, geometry + 3, list.depth_terms_geometry)) {
+            table_.clear();
+            std::copy(geometry, geometry + 3, list.depth_terms_geometry);
+        }
+    }
+
+    int32_t operator()(int32_t c) {
+        if (c >= 0 && static_cast<size_t>(c) < table_.size()) return table_[static_cast<size_t>(c)];
+        if (c < 0 || c >= depth_table_limit) return depth_term(tiles_, c);
+        const size_t from = table_.size();
+        table_.resize(std::max(static_cast<size_t>(c) + 1, std::min(2 * from, static_cast<size_t>(depth_table_limit))));
+        for (size_t i = from; i < table_.size(); ++i) table_[i] = depth_term(tiles_, static_cast<int32_t>(i));
+        return table_[static_cast<size_t>(c)];
+    }
+
+private:
+    std::vector<int32_t>& table_;
+    const TileSet& tiles_;
 };
 
 }  // namespace
@@ -115,36 +171,73 @@ void sort_objects(ObjectList& list, const TileSet& tiles) {
     if (list.head == nullptr || list.head->next == nullptr) return;
 
     std::vector<ObjectNode*>& order = nodes_in_order(list);
-    std::vector<int32_t> keys(order.size());
-    for (size_t i = 0; i < order.size(); ++i) keys[i] = depth_key(tiles, order[i]->object);
-
     const size_t n = order.size();
-    MinTree tree(keys);
-    bool exchanged = false;
+    std::vector<int32_t>& keys = list.sort_keys;
+    keys.resize(n);
+    DepthTerms term(list, tiles);
+    for (size_t i = 0; i < n; ++i) {
+        const WorldObject& o = order[i]->object;
+        keys[i] = wrap_add(term(o.TileX), term(o.TileY));
+    }
+    // No key with a smaller one behind it: the pass exchanges nothing.
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+
+    std::vector<int32_t>& below = list.sort_suffix_min;  // below[i]: the least key at or behind i
+    below.resize(n + 1);
+    below[n] = INT32_MAX;
+    for (size_t i = n; i-- > 0;) below[i] = std::min(keys[i], below[i + 1]);
+
+    size_t scan_budget = 4 * n + 256;
+    std::optional<MinTree> tree;
+    size_t first_changed = SIZE_MAX, last_changed = 0;
     size_t c = 0;
     while (c < n) {
+        if (keys[c] <= below[c + 1]) {
+            ++c;
+            continue;
+        }
         // The candidate stays at c's place; each exchange puts the old
-        // candidate at the partner's place. Position c is never looked up
+        // candidate at the partner's place. Position c is never looked at
         // again in this pass, so only the partner's entry in the tree changes.
         size_t first_partner = SIZE_MAX;
-        size_t scan = c;
-        while ((scan = tree.first_below(scan + 1, keys[c])) != SIZE_MAX) {
-            std::swap(order[c], order[scan]);
-            std::swap(keys[c], keys[scan]);
-            tree.set(scan, keys[scan]);
-            if (first_partner == SIZE_MAX) first_partner = scan;
-            exchanged = true;
+        auto exchange = [&](size_t partner) {
+            std::swap(order[c], order[partner]);
+            std::swap(keys[c], keys[partner]);
+            if (first_partner == SIZE_MAX) first_partner = partner;
+            first_changed = std::min(first_changed, c);
+            last_changed = std::max(last_changed, partner);
+        };
+        size_t j = c + 1;
+        if (!tree) {
+            while (j < n && below[j] < keys[c]) {
+                if (scan_budget == 0) {
+                    tree.emplace(keys);
+                    break;
+                }
+                --scan_budget;
+                if (keys[j] < keys[c]) exchange(j);
+                ++j;
+            }
+        }
+        if (tree) {
+            for (size_t s; (s = tree->first_below(j, keys[c])) != SIZE_MAX; j = s + 1) {
+                exchange(s);
+                tree->set(s);
+            }
         }
         // The record that was c went back to the first partner's place; the
         // pass goes on after it.
         c = first_partner == SIZE_MAX ? c + 1 : first_partner + 1;
     }
-    if (!exchanged) return;
+    if (first_changed > last_changed) return;
 
-    for (size_t i = 0; i < n; ++i) {
+    // Only the stretch the exchanges touched is linked anew.
+    for (size_t i = first_changed; i <= last_changed; ++i) {
         order[i]->prev = i > 0 ? order[i - 1] : nullptr;
         order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
     }
+    if (first_changed > 0) order[first_changed - 1]->next = order[first_changed];
+    if (last_changed + 1 < n) order[last_changed + 1]->prev = order[last_changed];
     list.head = order.front();
     list.tail = order.back();
 }
