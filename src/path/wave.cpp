@@ -317,7 +317,7 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     if (search.wave_top == -1) search.wave_top = first_wave_top(grid);
     PathCaches& c = search.caches();
     // Tiles off the map and a reach below one take the wave itself.
-    if (!grid.in_map(from_x, from_y) || !grid.in_map(to_x, to_y) || search.wave_top < 1) {
+    if (search.literal_waves || !grid.in_map(from_x, from_y) || !grid.in_map(to_x, to_y) || search.wave_top < 1) {
         drop_deferred(grid, c);
         return wave_step(grid, search, from_x, from_y, to_x, to_y);
     }
@@ -369,14 +369,14 @@ int32_t coming_wave_top(const MapGrid& grid, const PathSearch& search) {
 
 void prepare_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
     const int32_t top = coming_wave_top(grid, search);
-    if (top < 1) return;
+    if (top < 1 || search.literal_waves) return;
     attach(grid, search);
     prepare_journeys(grid, search.caches(), top, question_cells(grid, questions));
 }
 
 void start_path_steps(MapGrid& grid, PathSearch& search, const std::vector<PathQuestion>& questions) {
     const int32_t top = coming_wave_top(grid, search);
-    if (top < 1) return;
+    if (top < 1 || search.literal_waves) return;
     attach(grid, search);
     start_journeys(grid, search.caches(), top, question_cells(grid, questions));
 }

@@ -20,6 +20,10 @@ public:
     int32_t wave_top = -1;
     int32_t next_step_x = 0;
     int32_t next_step_y = 0;
+    // Every step answered by a wave of its own, with nothing kept between
+    // calls and nothing worked out ahead: the slow way, which sessions are
+    // held against. Copies start without it; assignments leave it be.
+    bool literal_waves = false;
 
     PathSearch();
     PathSearch(const PathSearch& other);

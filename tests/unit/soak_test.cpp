@@ -5,16 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <functional>
-#include <random>
 #include <set>
 
 #include "base/config.h"
 #include "frame/frame_loop.h"
 #include "frame/start_up.h"
+#include "support/random_player.h"
 #include "support/test_game.h"
-#include "world/projection.h"
 
 // The address sanitizer keeps freed memory in quarantine, so resident memory
 // says nothing about leaks there (it checks those itself).
@@ -88,63 +85,14 @@ TEST(Soak, RandomSessionKeepsTheInvariants) {
     h.backend.clock = 0xFFFFFFFFu - 20000u;
     ASSERT_NO_THROW(start_up(h.game));
 
-    std::mt19937 rng(20261218);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    test::RandomPlayer player(h, 20261218);
     const int64_t frames = soak_frames();
     std::vector<int32_t> blocked(static_cast<size_t>((h.game.map_grid.width + 1) * (h.game.map_grid.height + 1)));
     long rss_start = 0;
     size_t objects_start = 0;
 
-    // Besides random input, now and then a short plan of frames that a player
-    // would give: click an object, click one of its menu icons, and for a
-    // unit click a site on the map; so that building and production happen.
-    std::deque<std::function<void()>> plan;
-    auto press_at = [&](int32_t x, int32_t y) {
-        plan.push_back([&, x, y] { h.backend.mouse = {x, y, true, false}; });
-        plan.push_back([&] { h.backend.mouse.left = false; });
-    };
-    auto plan_orders = [&] {
-        const Game& g = h.game;
-        auto n = static_cast<size_t>(pick(0, static_cast<int>(g.objects.size()) - 1));
-        const WorldObject& o = g.objects.store[n].object;
-        const ObjectType& k = g.kinds.object_kinds[static_cast<size_t>(o.Kind)];
-        const TileOrigin origin = tile_origin(g, o.TileX, o.TileY);
-        press_at(origin.x + static_cast<int32_t>(o.OffsetX), origin.y + static_cast<int32_t>(o.OffsetY) - k.height / 2);
-        const bool building = k.speed == 0.0f;
-        for (int i = 0, presses = building ? pick(1, 4) : 1; i < presses; ++i)
-            press_at(screen_width - 90 + pick(0, 1) * 30 + 12, (building ? 270 : 150) + 12);
-        if (!building) press_at(pick(60, screen_width - 160), pick(60, screen_height - 60));
-    };
-
     for (int64_t f = 0; f < frames; ++f) {
-        const int roll = pick(0, 99);
-        if (!plan.empty()) {
-            plan.front()();
-            plan.pop_front();
-        } else if (roll < 2) {
-            plan_orders();
-        } else if (roll < 20) {  // the pointer somewhere: the map, an edge, the menu
-            const int where = pick(0, 9);
-            if (where < 6) {
-                h.backend.mouse.x = pick(0, screen_width - 101);
-                h.backend.mouse.y = pick(0, screen_height - 1);
-            } else if (where < 8) {
-                h.backend.mouse.x = screen_width - 90 + pick(0, 2) * 30 + pick(0, 30);
-                h.backend.mouse.y = (pick(0, 1) ? 150 : 270) + pick(0, 2) * 40 + pick(0, 30);
-            } else {
-                h.backend.mouse.x = pick(0, 1) ? pick(0, 49) : pick(screen_width - 49, screen_width - 1);
-                h.backend.mouse.y = pick(0, screen_height - 1);
-            }
-        } else if (roll < 30) {
-            h.backend.mouse.left = !h.backend.mouse.left;
-        } else if (roll < 38) {
-            h.backend.mouse.right = !h.backend.mouse.right;
-        } else if (roll == 38) {
-            h.backend.focus = !h.backend.focus;
-        }
-        const int t = pick(0, 999);
-        h.backend.clock += t < 5 ? 0u : t < 990 ? static_cast<uint32_t>(pick(1, 40)) : static_cast<uint32_t>(pick(0, 2000));
-
+        player.next_frame();
         ASSERT_NO_THROW(run_frame(h.game)) << "frame " << f;
         if (f == 200) {
             rss_start = resident_kib();

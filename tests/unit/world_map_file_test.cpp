@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "support/reference_map_file.h"
 #include "support/test_game.h"
+#include "support/worker_threads.h"
 #include "world/map_file.h"
 #include "world/minimap.h"
 #include "world/tiles.h"
@@ -178,7 +179,8 @@ TEST(WorldMapFile, BandedParseReadsAsTheLiteralSteps) {
 
 TEST(WorldMapFile, BigMapFilesLoadAsTheLiteralSteps) {
     // Files of several megabytes take the loader's own choice of bands and
-    // the big-block read; the second has lines of another length half-way.
+    // the big-block read, with any number of worker threads; the second has
+    // lines of another length half-way.
     std::string regular, uneven;
     for (int32_t y = 0; y < 1200; ++y) {
         std::string row;
@@ -189,9 +191,12 @@ TEST(WorldMapFile, BigMapFilesLoadAsTheLiteralSteps) {
         uneven += row + (y % 3 == 0 ? "\n" : "\r\n");
     }
     MapGame m;
-    for (const std::string* text : {&regular, &uneven, &regular}) {
-        ASSERT_EQ(m.load(*text), 1);
-        expect_grid_as_read(m.game.map_grid, test::reference_map(*text), "big map");
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        for (const std::string* text : {&regular, &uneven, &regular}) {
+            ASSERT_EQ(m.load(*text), 1);
+            expect_grid_as_read(m.game.map_grid, test::reference_map(*text), "big map, " + std::to_string(threads) + " threads");
+        }
     }
     // A grid made again on that memory is all zero.
     m.game.map_grid.reset(1200, 1200);

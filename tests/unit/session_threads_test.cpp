@@ -1,0 +1,149 @@
+// One seeded session on the default pack, with workshops sending units to
+// their rally tiles and group orders for them beside a random player, played
+// with 1, 2, 4 and 8 worker threads and with the path search's caches off
+// (every step the wave itself): the objects, the path answers, the runner's
+// dump and the grid's layers after every frame must be the same in all of
+// them. KW_SESSION_FRAMES sets the length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame/frame_loop.h"
+#include "frame/start_up.h"
+#include "../apps/sim_json.h"
+#include "objects/object_list.h"
+#include "objects/orders.h"
+#include "support/random_player.h"
+#include "support/test_game.h"
+#include "support/worker_threads.h"
+
+namespace kw {
+namespace {
+
+constexpr int32_t runner_kind = 1, workshop_kind = 2;
+
+int64_t session_frames() {
+    const char* env = std::getenv("KW_SESSION_FRAMES");
+    return env ? std::atoll(env) : 1500;
+}
+
+// FNV-1a over bytes.
+uint64_t fnv(uint64_t h, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+constexpr uint64_t fnv_start = 0xcbf29ce484222325ull;
+
+// After every frame, each as a hash: the object records, the path answers
+// and the runner's dump, and the path_mark and blocked layers of the map;
+// the dump itself of the frame `show`.
+struct Session {
+    std::vector<uint64_t> dumps, layers;
+    std::string shown;
+    int32_t units_ordered = 0;
+};
+
+Session play(int32_t threads, bool literal_waves, int64_t frames, int64_t show = -1) {
+    const test::WorkerThreadsScope scope(threads);
+    Session out;
+    test::HeadlessGame h(KW_DATA_DIR);
+    start_up(h.game);
+    h.game.path.literal_waves = literal_waves;
+    // Two workshops with rally tiles across the map, one in a corner.
+    struct Shop {
+        int32_t x, y, rally_x, rally_y;
+    };
+    const Shop shops[] = {{5, 4, 30, 26}, {1, 1, 22, 5}};
+    std::vector<WorldObject*> workshops;
+    for (const Shop& s : shops) {
+        WorldObject& w = create_object(h.game, workshop_kind);
+        set_start_values(h.game, w, s.x, s.y);
+        put_on_building_foot(h.game.tiles, w);
+        h.game.map_grid.set_blocked(s.x, s.y, 1);
+        w.TargetX = s.rally_x;
+        w.TargetY = s.rally_y;
+        workshops.push_back(&w);
+    }
+    test::RandomPlayer player(h, 20261219);
+    for (int64_t f = 0; f < frames; ++f) {
+        // Now and then each workshop's queue is filled with quick orders:
+        // units come out one a frame onto one tile, for one target.
+        if (f % 250 == 10)
+            for (WorldObject* w : workshops) {
+                for (int32_t i = 0; i < build_queue_length; ++i)
+                    if (!w->ToBuild[i].holds_kind()) {
+                        w->ToBuild[i] = BuildEntry::of(runner_kind);
+                        w->BuildTime[i] = 0;
+                        ++out.units_ordered;
+                    }
+                if (w->State != state_building) {
+                    w->State = state_building;
+                    w->BuildStart = h.platform.now_ms();
+                }
+            }
+        // And a while later every runner gets one new target, as a group
+        // order would give it: those waiting on a rally tile ask together.
+        if (f % 250 == 200) {
+            const std::pair<int32_t, int32_t> target = f % 500 == 200 ? std::pair{12, 30} : std::pair{28, 8};
+            for (ObjectNode* n = h.game.objects.head; n != nullptr; n = n->next)
+                if (n->object.Kind == runner_kind) {
+                    n->object.TargetX = target.first;
+                    n->object.TargetY = target.second;
+                }
+        }
+        player.next_frame();
+        run_frame(h.game);
+        // The records and the path answers every frame, the whole dump
+        // every tenth.
+        uint64_t state = fnv_start;
+        for (const ObjectNode* n = h.game.objects.head; n != nullptr; n = n->next) {
+            state = fnv(state, &n->id, sizeof n->id);
+            state = fnv(state, &n->object, sizeof n->object);
+        }
+        const CommandState& c = h.game.commands;
+        const PathSearch& p = h.game.path;
+        const int32_t answers[] = {c.selected_path_status, p.wave_top, p.next_step_x, p.next_step_y};
+        state = fnv(state, answers, sizeof answers);
+        if (f % 10 == 0 || f == show || f + 1 == frames) {
+            const std::string dump = json_line(dump_json(h.game));
+            if (f == show) out.shown = dump;
+            state = fnv(state, dump.data(), dump.size());
+        }
+        out.dumps.push_back(state);
+        const MapGrid& m = h.game.map_grid;
+        uint64_t layers = fnv_start;
+        for (MapLayer l : {layer_path_mark, layer_blocked}) layers = fnv(layers, m.layer(l).data(), m.layer(l).size_bytes());
+        out.layers.push_back(layers);
+    }
+    return out;
+}
+
+// The first frame at which two sessions part, or -1.
+int64_t first_difference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return i == a.end() && j == b.end() ? -1 : i - a.begin();
+}
+
+TEST(SessionThreads, EveryThreadCountPlaysTheSessionOfTheWaveItself) {
+    const int64_t frames = session_frames();
+    const Session waves = play(1, true, frames);
+    ASSERT_EQ(static_cast<int64_t>(waves.dumps.size()), frames);
+    EXPECT_GT(waves.units_ordered, 0);
+    for (int32_t threads : test::thread_counts) {
+        const Session s = play(threads, false, frames);
+        const int64_t at = first_difference(s.dumps, waves.dumps);
+        if (at >= 0) {
+            ADD_FAILURE() << threads << " threads, frame " << at << " (dump after the frame):\n"
+                          << play(threads, false, at + 1, at).shown << "\nthe wave's:\n"
+                          << play(1, true, at + 1, at).shown;
+        }
+        EXPECT_EQ(first_difference(s.layers, waves.layers), -1) << threads << " threads";
+    }
+}
+
+}  // namespace
+}  // namespace kw
