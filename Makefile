@@ -48,6 +48,7 @@ test: build
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_SANITIZE=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 KW_SOAK_FRAMES=1000 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
 # Each fuzz target runs FUZZ_SECONDS from its committed seed corpus (in a
@@ -64,12 +65,14 @@ fuzz: deps
 	for t in $(FUZZ_TARGETS); do echo "$$t: $$(grep -E 'stat::number_of_executed_units|cov:' $(BUILD_FUZZ)/fuzz-$$t.log | tail -2 | tr '\n' ' ')"; done; \
 	if [ $$status != 0 ]; then echo "A fuzz target found a fault: see $(BUILD_FUZZ)/fuzz-*.log and $(BUILD_FUZZ)/findings/" >&2; exit 1; fi
 
-# The unit tests under ThreadSanitizer (clang): the path search's worker
-# threads and the presenter's bands; the first report ends the run.
+# The threaded tests under ThreadSanitizer (clang): the crew of worker
+# threads, the path search's journeys and whole sessions with 1, 2, 4 and 8
+# threads, the soak and the banded map loads; the first report ends the run.
+TSAN_TESTS ?= Workers.*:PathJourneys.*:SessionThreads.*:Soak.*:WorldMapFile.Big*:WorldMapFile.Banded*
 tsan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_TSAN=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target kw_tests
-	TSAN_OPTIONS=halt_on_error=1 KW_SOAK_FRAMES=1000 $(BUILD_TSAN)/bin/kw_tests
+	TSAN_OPTIONS=halt_on_error=1 KW_SOAK_FRAMES=1000 KW_SESSION_FRAMES=300 $(BUILD_TSAN)/bin/kw_tests --gtest_filter='$(TSAN_TESTS)'
 
 soak: build
 	KW_SOAK_FRAMES=$(SOAK_FRAMES) $(BUILD)/bin/kw_tests --gtest_filter='Soak.*'
