@@ -29,6 +29,7 @@
 #include "path/wave.h"
 #include "platform/bmp.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/safe_write.h"
 #include "sim_editor.h"
 #include "sim_json.h"
 #include "sim_pointer.h"
@@ -207,6 +208,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A shot being written when a signal ends the run leaves no temporary.
+    end_writes_cleanly_on_signals();
     HeadlessBackend backend;
     backend.clock = clock;
     backend.on_message = [](const MessageRecord& m) {

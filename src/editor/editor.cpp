@@ -16,7 +16,6 @@
 #include "mapgen/map_generator.h"
 #include "mapgen/map_text.h"
 #include "platform/fatal_error.h"
-#include "platform/safe_write.h"
 #include "platform/files.h"
 #include "ui/mouse_commands.h"
 #include "ui/panel_layout.h"
@@ -403,15 +402,10 @@ bool editor_save(Game& game, EditorState& editor) {
         say(editor, msg::map_not_saved(shown_path(editor), msg::map_too_tall), true);
         return false;
     }
-    const auto host = game.platform.files().resolve_for_writing(file_path(editor));
-    if (!host) {
-        say(editor, msg::map_not_saved(shown_path(editor), msg::folder_missing), true);
-        return false;
-    }
     const std::string text = canonical_map_text(grid.width, grid.height,
                                                 [&](int32_t x, int32_t y) { return grid.tile(x, y); });
     std::string reason;
-    if (!write_file_safely(*host, text.data(), text.size(), &reason)) {
+    if (!game.platform.files().write_file(file_path(editor), text.data(), text.size(), &reason)) {
         say(editor, msg::map_not_saved(shown_path(editor), reason), true);
         return false;
     }

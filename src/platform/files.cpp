@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/hash.h"
+#include "platform/safe_write.h"
 #include "platform/text_encoding.h"
 #include "platform/workers.h"
 
@@ -61,9 +62,14 @@ bool split_path(const std::string& path, std::vector<std::string>& parts) {
     return take();
 }
 
-bool entry_exists(const std::string& host) {
+bool entry_exists_at(int folder, const std::string& name) {
     struct stat st {};
-    return ::lstat(host.c_str(), &st) == 0;
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool entry_is_link_at(int folder, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -71,16 +77,22 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// The entry of folder that the data name means: the name's own bytes, its
-// UTF-8 form, else the first (in byte order) whose Windows-1252 form matches
-// ignoring letter case.
-std::optional<std::string> find_entry(const std::string& folder, const std::string& name) {
-    if (entry_exists(join(folder, name))) return join(folder, name);
+// The entry of the open folder that the data name means: the name's own
+// bytes, its UTF-8 form, else the first (in byte order) whose Windows-1252
+// form matches ignoring letter case.
+std::optional<std::string> find_entry_at(int folder, const std::string& name) {
+    if (entry_exists_at(folder, name)) return name;
     const std::string utf8 = cp1252_to_utf8(name);
-    if (utf8 != name && entry_exists(join(folder, utf8))) return join(folder, utf8);
+    if (utf8 != name && entry_exists_at(folder, utf8)) return utf8;
 
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
+    // The listing reads a handle of its own, so the caller's keeps its place.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return std::nullopt;
+    }
     const std::string want = folded(name);
     std::optional<std::string> best;
     while (const dirent* e = ::readdir(dir)) {
@@ -90,8 +102,18 @@ std::optional<std::string> find_entry(const std::string& folder, const std::stri
         if (!best || candidate < *best) best = candidate;
     }
     ::closedir(dir);
-    if (!best) return std::nullopt;
-    return join(folder, *best);
+    return best;
+}
+
+// The same lookup in a folder given by its host path.
+std::optional<std::string> find_entry(const std::string& folder, const std::string& name) {
+    // A folder that may only be searched still answers exact names.
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const auto found = find_entry_at(fd, name);
+    ::close(fd);
+    if (!found) return std::nullopt;
+    return join(folder, *found);
 }
 
 bool is_directory(const std::string& host) {
@@ -145,6 +167,46 @@ std::optional<std::string> resolve_inside(const std::string& root, const std::st
     return real;
 }
 
+// --- writing through folder handles
+
+// A handle that closes itself.
+struct Folder {
+    int fd = -1;
+    explicit Folder(int f) : fd(f) {}
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool folder_error(std::string* reason, int* error, int e) {
+    if (reason) *reason = write_failure_reason(e);
+    *error = e;
+    return false;
+}
+
+// Writes the data path's file below the folder top (a host path the program
+// trusts, links and all). Every folder of the path is opened through the
+// handle of the one before without following a link, so that nothing swapped
+// in meanwhile can lead the write elsewhere. An existing file of the name in any letter
+// case is the one replaced.
+bool write_below(const std::string& top, const std::vector<std::string>& parts, const void* data, size_t size,
+                 std::string* reason, int* error) {
+    Folder at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.fd < 0) return folder_error(reason, error, errno);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto name = find_entry_at(at.fd, parts[i]);
+        if (!name) return folder_error(reason, error, ENOENT);
+        const int next = ::openat(at.fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return folder_error(reason, error, errno == ENOTDIR && entry_is_link_at(at.fd, *name) ? ELOOP : errno);
+        ::close(at.fd);
+        at.fd = next;
+    }
+    const std::string name = find_entry_at(at.fd, parts.back()).value_or(parts.back());
+    return write_file_safely_at(at.fd, name, data, size, reason, error);
+}
+
 }  // namespace
 
 char fold_case_cp1252(char c) {
@@ -194,6 +256,17 @@ void FileReader::seek_file(int64_t offset) {
 
 std::optional<std::string> FileSystem::resolve(const std::string& path) const {
     return resolve_inside(root_, path);
+}
+
+bool FileSystem::write_file(const std::string& path, const void* data, size_t size, std::string* reason) const {
+    std::vector<std::string> parts;
+    const bool names_folder = !path.empty() && (path.back() == '\\' || path.back() == '/');
+    if (!split_path(path, parts) || parts.empty() || names_folder) {
+        if (reason) *reason = write_failure_reason(ENOENT);
+        return false;
+    }
+    int error = 0;
+    return write_below(root_, parts, data, size, reason, &error);
 }
 
 std::optional<std::string> FileSystem::resolve_for_writing(const std::string& path) const {
@@ -354,13 +427,16 @@ std::optional<FileReader> FileSystem::open_file_read(const std::string& path, si
     return FileReader(std::move(*bytes));
 }
 
-std::vector<std::string> FileSystem::list_directory(const std::string& folder, const std::string& pattern) const {
-    std::vector<std::string> names;
-    const auto host = resolve(folder);
-    const auto top = real_path(root_);
-    if (!host || !top) return names;
+namespace {
+
+// The matching regular files of one top folder's folder, added to names.
+void list_below(const std::string& root, const std::string& folder, const std::string& pattern,
+                std::vector<std::string>& names) {
+    const auto host = resolve_inside(root, folder);
+    const auto top = real_path(root);
+    if (!host || !top) return;
     DIR* dir = ::opendir(host->c_str());
-    if (!dir) return names;
+    if (!dir) return;
     const int dir_fd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -377,6 +453,13 @@ std::vector<std::string> FileSystem::list_directory(const std::string& folder, c
         if (wildcard_match(pattern, shown)) names.push_back(shown);
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> FileSystem::list_directory(const std::string& folder, const std::string& pattern) const {
+    std::vector<std::string> names;
+    list_below(root_, folder, pattern, names);
     // The host gives no order; byte order keeps runs reproducible.
     std::sort(names.begin(), names.end());
     return names;

@@ -1,4 +1,4 @@
-// Read-only access to the program folder's data files.
+// Access to the program folder's data files.
 //
 // Paths are written the way the data names them ("Objekte\Data.dat"): text in
 // Windows-1252, relative to the program folder, with backslashes (or slashes)
@@ -68,6 +68,11 @@ public:
     const std::string& root() const { return root_; }
     // The host path for a data path, or nothing when it is refused or missing.
     std::optional<std::string> resolve(const std::string& path) const;
+    // Writes a whole file at a data path ("Maps\TestMap.map") safely (see
+    // platform/safe_write.h), with every folder of the path opened without
+    // following links. On failure answers false with a German reason, as
+    // write_file_safely gives it.
+    bool write_file(const std::string& path, const void* data, size_t size, std::string* reason = nullptr) const;
     // The host path under which a new file of that name would be written
     // (folders resolved as for reading; an existing file of that name in any
     // letter case is the one replaced), or nothing when refused. The file

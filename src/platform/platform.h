@@ -114,6 +114,7 @@ public:
 
     Backend& backend() { return backend_; }
     FileSystem& files() { return files_; }
+    const FileSystem& files() const { return files_; }
 
     // --- screen
     bool init_screen_system() { return backend_.init_screen_system(); }
@@ -155,7 +156,8 @@ public:
     void draw_sprite_keyed(SpriteSlot slot, int32_t x, int32_t y);
     // Copies a rectangle of the back buffer into a new sprite in slot.
     void grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h);
-    // Writes the sprite as an uncompressed 24-bit BMP; answers success.
+    // Writes the sprite as an uncompressed 24-bit BMP at a data path, through
+    // FileSystem::write_file; answers success.
     bool save_sprite_bmp(SpriteSlot slot, const std::string& path);
     // A writable picture is the slot's own: a picture shared with other slots
     // is copied first.

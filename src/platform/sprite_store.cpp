@@ -205,12 +205,11 @@ void Platform::grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int
 bool Platform::save_sprite_bmp(SpriteSlot slot, const std::string& path) {
     const Surface* s = find_sprite(slot);
     if (!s) return false;
-    auto host = files_.resolve_for_writing(path);
-    if (!host) return false;
     // A fresh temporary beside the target, renamed over it: a reader never
     // sees half a file, a failed write leaves the old one, and a link standing
-    // where the file is gets replaced rather than followed.
-    return write_bmp24(*s, *host);
+    // where the file or one of its folders is cannot lead the write elsewhere.
+    const auto bytes = bmp24_bytes(*s);
+    return bytes && files_.write_file(path, bytes->data(), bytes->size());
 }
 
 }  // namespace kw

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,6 +44,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole file's bytes (empty when it cannot be read).
+inline std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Little-endian int32 bytes, for building data files in tests.
 inline std::string le32(int32_t v) {

@@ -26,6 +26,8 @@
 #include "mapgen/map_generator.h"
 #include "mapgen/map_text.h"
 #include "base/messages.h"
+#include "support/folder_swap.h"
+#include "support/mounted_folder.h"
 #include "support/test_game.h"
 #include "ui/panel_layout.h"
 #include "world/map_file.h"
@@ -288,35 +290,10 @@ TEST(EditorSaveFault, AFolderWhereTheMapShouldBe) {
                        {"folder", "an ihrer Stelle steht ein Ordner"});
 }
 
-// The maps folder on a file system of its own; skipped where nothing may be mounted.
-class MountedMaps {
-public:
-    explicit MountedMaps(const fs::path& maps) : maps_(maps) {}
-    ~MountedMaps() {
-        if (mounted_) ::umount(maps_.c_str());
-    }
-    bool mount(const char* options) {
-        mounted_ = ::mount("kw-maps", maps_.c_str(), "tmpfs", 0, options) == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-        return mounted_;
-    }
-    bool make_read_only() {
-        if (::mount(nullptr, maps_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) return true;
-        error_ = std::strerror(errno);
-        return false;
-    }
-    const std::string& error() const { return error_; }
-
-private:
-    fs::path maps_;
-    bool mounted_ = false;
-    std::string error_;
-};
-
 TEST(EditorSaveFault, AReadOnlyMapsFolder) {
     EditorRun run("TestMap.map", false);
     const std::string old = read_all(run.maps() / "TestMap.map");
-    MountedMaps mounted(run.maps());
+    test::MountedFolder mounted(run.maps());
     if (!mounted.mount("size=1m")) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << mounted.error();
     std::ofstream(run.maps() / "TestMap.map", std::ios::binary) << old;
     if (!mounted.make_read_only()) GTEST_SKIP() << "cannot make the tmpfs read-only: " << mounted.error();
@@ -326,7 +303,7 @@ TEST(EditorSaveFault, AReadOnlyMapsFolder) {
 
 TEST(EditorSaveFault, AFullFileSystem) {
     EditorRun run("Klein.map", false);
-    MountedMaps mounted(run.maps());
+    test::MountedFolder mounted(run.maps());
     if (!mounted.mount("size=16k")) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << mounted.error();
     const std::string old = canonical_map_text(10, 10, [](int32_t x, int32_t y) { return (x + y) % 4; });
     std::ofstream(run.maps() / "Klein.map", std::ios::binary) << old;
@@ -338,6 +315,22 @@ TEST(EditorSaveFault, AFullFileSystem) {
     }
     start_editor(run.game(), run.editor, "Klein.map");
     expect_failed_save(run, run.maps() / "Klein.map", old, {"full", "kein Platz auf dem Datentr\xE4ger"});
+}
+
+// Saving while another process swaps the Maps folder for a link to an
+// outside folder and back: no save lands outside, and the ones that report
+// success wrote the real Maps folder's map.
+TEST(EditorSaveFault, MapsSwappedForALinkWhileSaving) {
+    EditorRun run;
+    test::ScratchFolder outside;
+    const fs::path link = run.folder.path() / "Maps.link";
+    fs::create_directory_symlink(outside.path(), link);
+    int saved = 0;
+    test::FolderSwapper swapper(run.maps(), link);
+    for (int i = 0; i < 300; ++i) saved += editor_save(run.game(), run.editor) ? 1 : 0;
+    EXPECT_GT(swapper.stop(), 10);
+    EXPECT_GT(saved, 0);
+    EXPECT_TRUE(fs::is_empty(outside.path())) << "a save went outside the program folder";
 }
 
 TEST(EditorStart, NamesOutsideTheMapsFolderAreRefused) {

@@ -23,13 +23,6 @@ namespace kw {
 
 namespace {
 
-// Shell convention: 128 + signal number. A screenshot being written when the
-// signal comes leaves no temporary file.
-extern "C" void end_on_signal(int signal_number) {
-    remove_unfinished_write();
-    _exit(128 + signal_number);
-}
-
 pid_t program_pid = 0;
 
 // SDL shows its X11 message box from a forked child and waits for it. When
@@ -40,12 +33,10 @@ extern "C" void end_with_program() {
     if (getppid() != program_pid) _exit(1);  // the program ended before prctl
 }
 
+// Every ending signal ends the program with the shell's 128 + signal number;
+// a screenshot or map being written when it comes leaves no temporary file.
 void install_signal_handlers() {
-    struct sigaction action {};
-    action.sa_handler = end_on_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    end_writes_cleanly_on_signals();
     if (program_pid == 0) {
         program_pid = getpid();
         pthread_atfork(nullptr, nullptr, end_with_program);
