@@ -4,7 +4,9 @@
 //
 // MAP is a file name inside the program folder's Maps\ folder (TestMap.map
 // when absent). Like the game, it makes the program folder the working
-// directory first, so every data path resolves against it.
+// directory first, so every data path resolves against it; the user's folder
+// lies over it as over the game's, and takes the map when the program folder
+// takes no writes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<kw::Backend> backend = kw::make_sdl_backend();
     kw::Platform platform(*backend, ".");
+    platform.files().set_user_folder(kw::user_data_folder());
     kw::Game game(platform);
     kw::EditorState editor;
     kw::start_editor(game, editor, map);

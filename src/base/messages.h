@@ -82,6 +82,10 @@ inline std::string editor_bad_map_name(const std::string& name, const std::strin
            " !" + program_ends;
 }
 inline constexpr const char* map_saved = "Karte gespeichert";
+// A file written to the user's folder because the program folder takes no
+// writes: what was saved and where ("Karte gespeichert in /home/...").
+inline std::string saved_in(const std::string& saved, const std::string& folder) { return saved + " in " + folder; }
+inline std::string screenshot_saved(const std::string& file) { return file + " gespeichert"; }
 inline constexpr const char* map_loaded = "Karte geladen";
 inline std::string map_not_saved(const std::string& path, const std::string& reason) {
     return "Konnte Karte '" + path + "' nicht speichern: " + reason;

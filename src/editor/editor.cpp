@@ -405,14 +405,20 @@ bool editor_save(Game& game, EditorState& editor) {
     const std::string text = canonical_map_text(grid.width, grid.height,
                                                 [&](int32_t x, int32_t y) { return grid.tile(x, y); });
     std::string reason;
-    if (!game.platform.files().write_file(file_path(editor), text.data(), text.size(), &reason)) {
+    bool in_user_folder = false;
+    if (!game.platform.files().write_file(file_path(editor), text.data(), text.size(), &reason, &in_user_folder)) {
         say(editor, msg::map_not_saved(shown_path(editor), reason), true);
         return false;
     }
     editor.saved_state = editor.history.state();
     follow_history(editor);
     editor.armed = EditorAction::none;
-    say(editor, msg::map_saved);
+    if (in_user_folder) {
+        say(editor, saved_in_user_folder(game.platform, msg::map_saved));
+        tell_on_standard_error(editor.status);
+    } else {
+        say(editor, msg::map_saved);
+    }
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include "frame/frame_loop.h"
 
+#include <cstdio>
+
 #include "base/config.h"
+#include "base/messages.h"
 #include "base/keys.h"
 #include "base/numbers.h"
 #include "frame/game.h"
 #include "frame/start_up.h"
+#include "platform/text_encoding.h"
 #include "objects/ordering.h"
 #include "ui/mouse_commands.h"
 
@@ -28,9 +32,25 @@ void take_screenshot(Game& game) {
     // A slot past every picture of the data: nothing else uses it.
     const SpriteSlot slot = game.kinds.next_sprite_slot;
     p.grab_screen(slot, 0, 0, screen_width, screen_height);
-    p.save_sprite_bmp(slot, screenshot_file);  // silently skipped when it cannot be written
+    bool in_user_folder = false;
+    // Silently skipped when it cannot be written.
+    if (p.save_sprite_bmp(slot, screenshot_file, &in_user_folder) && in_user_folder) {
+        // Enter held writes a screenshot every frame: standard error hears of
+        // it once while the note stays up.
+        const int32_t now = p.now_ms();
+        const std::string note = saved_in_user_folder(p, msg::screenshot_saved(screenshot_file));
+        if (!notice_showing(game.panel, now) || game.panel.notice != note) tell_on_standard_error(note);
+        game.panel.notice = note;
+        game.panel.notice_at = now;
+    }
     p.free_sprite(slot);
 }
+
+std::string saved_in_user_folder(const Platform& p, const std::string& saved) {
+    return msg::saved_in(saved, host_name_as_cp1252(p.files().user_folder()));
+}
+
+void tell_on_standard_error(const std::string& note) { std::fprintf(stderr, "%s\n", cp1252_to_utf8(note).c_str()); }
 
 void run_frame(Game& game) {
     Platform& p = game.platform;

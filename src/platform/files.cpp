@@ -189,14 +189,16 @@ bool folder_error(std::string* reason, int* error, int e) {
 // Writes the data path's file below the folder top (a host path the program
 // trusts, links and all). Every folder of the path is opened through the
 // handle of the one before without following a link, so that nothing swapped
-// in meanwhile can lead the write elsewhere. An existing file of the name in any letter
+// in meanwhile can lead the write elsewhere; with make_folders, missing ones
+// are made (private to the user). An existing file of the name in any letter
 // case is the one replaced.
-bool write_below(const std::string& top, const std::vector<std::string>& parts, const void* data, size_t size,
-                 std::string* reason, int* error) {
+bool write_below(const std::string& top, const std::vector<std::string>& parts, bool make_folders,
+                 const void* data, size_t size, std::string* reason, int* error) {
     Folder at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.fd < 0) return folder_error(reason, error, errno);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         auto name = find_entry_at(at.fd, parts[i]);
+        if (!name && make_folders && ::mkdirat(at.fd, parts[i].c_str(), 0700) == 0) name = parts[i];
         if (!name) return folder_error(reason, error, ENOENT);
         const int next = ::openat(at.fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return folder_error(reason, error, errno == ENOTDIR && entry_is_link_at(at.fd, *name) ? ELOOP : errno);
@@ -205,6 +207,15 @@ bool write_below(const std::string& top, const std::vector<std::string>& parts, 
     }
     const std::string name = find_entry_at(at.fd, parts.back()).value_or(parts.back());
     return write_file_safely_at(at.fd, name, data, size, reason, error);
+}
+
+// Makes the host folder and those above it that are missing, as a user's data
+// folder is made on first use (0700).
+void make_host_folders(const std::string& host) {
+    for (size_t slash = host.find('/', 1);; slash = host.find('/', slash + 1)) {
+        ::mkdir(host.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
 }
 
 }  // namespace
@@ -255,18 +266,34 @@ void FileReader::seek_file(int64_t offset) {
 // --- FileSystem
 
 std::optional<std::string> FileSystem::resolve(const std::string& path) const {
+    if (!user_.empty())
+        if (auto mine = resolve_inside(user_, path)) return mine;
     return resolve_inside(root_, path);
 }
 
-bool FileSystem::write_file(const std::string& path, const void* data, size_t size, std::string* reason) const {
+bool FileSystem::write_file(const std::string& path, const void* data, size_t size, std::string* reason,
+                            bool* in_user_folder) const {
+    if (in_user_folder) *in_user_folder = false;
     std::vector<std::string> parts;
     const bool names_folder = !path.empty() && (path.back() == '\\' || path.back() == '/');
     if (!split_path(path, parts) || parts.empty() || names_folder) {
         if (reason) *reason = write_failure_reason(ENOENT);
         return false;
     }
+    const auto to_user_folder = [&]() {
+        if (in_user_folder) *in_user_folder = true;
+        make_host_folders(user_);
+        int error = 0;
+        return write_below(user_, parts, true, data, size, reason, &error);
+    };
+    // What is written is what is read back: a file the user folder holds is
+    // replaced there.
+    if (!user_.empty() && resolve_inside(user_, path)) return to_user_folder();
     int error = 0;
-    return write_below(root_, parts, data, size, reason, &error);
+    if (write_below(root_, parts, false, data, size, reason, &error)) return true;
+    const bool refused = error == EACCES || error == EPERM || error == EROFS;
+    if (user_.empty() || !refused) return false;
+    return to_user_folder();
 }
 
 std::optional<std::string> FileSystem::resolve_for_writing(const std::string& path) const {
@@ -459,9 +486,12 @@ void list_below(const std::string& root, const std::string& folder, const std::s
 
 std::vector<std::string> FileSystem::list_directory(const std::string& folder, const std::string& pattern) const {
     std::vector<std::string> names;
+    if (!user_.empty()) list_below(user_, folder, pattern, names);
     list_below(root_, folder, pattern, names);
-    // The host gives no order; byte order keeps runs reproducible.
+    // The host gives no order; byte order keeps runs reproducible. A name in
+    // both folders is listed once (it reads as the user folder's file).
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -487,6 +517,14 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+std::string user_data_folder() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/') return join(data_home, "kachelwerk");
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return join(join(home, ".local/share"), "kachelwerk");
+    return {};
 }
 
 std::string executable_folder() {

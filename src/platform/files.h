@@ -1,4 +1,4 @@
-// Access to the program folder's data files.
+// Access to the program folder's data files, and to the user's own folder.
 //
 // Paths are written the way the data names them ("Objekte\Data.dat"): text in
 // Windows-1252, relative to the program folder, with backslashes (or slashes)
@@ -15,6 +15,13 @@
 // A file is read into memory in one piece when it is opened; every read after
 // that works on those bytes, so a file that changes meanwhile cannot confuse
 // its reader.
+//
+// The user folder, when there is one, lies over the program folder: a data
+// path is read from it first, so a map or a whole pack placed there is used
+// before the installed one, and the same rules keep every path inside it.
+// What the programs write goes to the program folder while it takes writes,
+// else to the user folder, which is made on demand; nothing is written to
+// the program folder's files once the user folder holds a file of the name.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -64,15 +71,23 @@ struct FileBlock {
 
 class FileSystem {
 public:
-    explicit FileSystem(std::string root) : root_(std::move(root)) {}
+    explicit FileSystem(std::string root, std::string user_folder = {})
+        : root_(std::move(root)), user_(std::move(user_folder)) {}
     const std::string& root() const { return root_; }
-    // The host path for a data path, or nothing when it is refused or missing.
+    // The user folder (a host path; empty for none). It need not exist yet.
+    const std::string& user_folder() const { return user_; }
+    void set_user_folder(std::string host_folder) { user_ = std::move(host_folder); }
+    // The host path for a data path, or nothing when it is refused or missing:
+    // the user folder's file when it has one, else the program folder's.
     std::optional<std::string> resolve(const std::string& path) const;
     // Writes a whole file at a data path ("Maps\TestMap.map") safely (see
     // platform/safe_write.h), with every folder of the path opened without
-    // following links. On failure answers false with a German reason, as
-    // write_file_safely gives it.
-    bool write_file(const std::string& path, const void* data, size_t size, std::string* reason = nullptr) const;
+    // following links. It goes to the user folder when that already holds the
+    // file, or when the program folder refuses writes (no rights, read-only);
+    // in_user_folder (when given) tells which. On failure answers false with
+    // a German reason, as write_file_safely gives it.
+    bool write_file(const std::string& path, const void* data, size_t size, std::string* reason = nullptr,
+                    bool* in_user_folder = nullptr) const;
     // The host path under which a new file of that name would be written
     // (folders resolved as for reading; an existing file of that name in any
     // letter case is the one replaced), or nothing when refused. The file
@@ -87,7 +102,8 @@ public:
     // The whole regular file as read_file reads it, in a FileBlock.
     std::optional<FileBlock> read_file_block(const std::string& path, size_t max_bytes) const;
     // Names of the regular files in folder whose names match pattern ('*' and
-    // '?' wildcards, letter case ignored as for paths); sub-folders and links
+    // '?' wildcards, letter case ignored as for paths), from the user folder's
+    // and the program folder's folder together; sub-folders and links
     // leading outside are left out. Names come as Windows-1252 text where the
     // disk's UTF-8 allows, in byte order. Empty when the folder is missing.
     std::vector<std::string> list_directory(const std::string& folder, const std::string& pattern) const;
@@ -102,11 +118,17 @@ private:
     template <class Sink>
     bool read(const std::string& path, size_t max_bytes, bool cut, Sink& sink) const;
     std::string root_;
+    std::string user_;
     mutable std::atomic<uint64_t> reads_digest_{0};
 };
 
 // The folder that holds the running program ("." when it cannot be told).
 std::string executable_folder();
+
+// The user's folder for what the programs write: "kachelwerk" in
+// $XDG_DATA_HOME, or in ~/.local/share when that is unset (or not an
+// absolute path); empty when neither tells a folder.
+std::string user_data_folder();
 
 // Windows-1252 letter case: the lower-case form of one byte.
 char fold_case_cp1252(char c);

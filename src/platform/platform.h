@@ -157,8 +157,9 @@ public:
     // Copies a rectangle of the back buffer into a new sprite in slot.
     void grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h);
     // Writes the sprite as an uncompressed 24-bit BMP at a data path, through
-    // FileSystem::write_file; answers success.
-    bool save_sprite_bmp(SpriteSlot slot, const std::string& path);
+    // FileSystem::write_file (in_user_folder tells where it went); answers
+    // success.
+    bool save_sprite_bmp(SpriteSlot slot, const std::string& path, bool* in_user_folder = nullptr);
     // A writable picture is the slot's own: a picture shared with other slots
     // is copied first.
     Surface* sprite(SpriteSlot slot);

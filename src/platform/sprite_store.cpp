@@ -202,14 +202,14 @@ void Platform::grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int
     store(slot_holder(slot), std::move(picture));
 }
 
-bool Platform::save_sprite_bmp(SpriteSlot slot, const std::string& path) {
+bool Platform::save_sprite_bmp(SpriteSlot slot, const std::string& path, bool* in_user_folder) {
     const Surface* s = find_sprite(slot);
     if (!s) return false;
     // A fresh temporary beside the target, renamed over it: a reader never
     // sees half a file, a failed write leaves the old one, and a link standing
     // where the file or one of its folders is cannot lead the write elsewhere.
     const auto bytes = bmp24_bytes(*s);
-    return bytes && files_.write_file(path, bytes->data(), bytes->size());
+    return bytes && files_.write_file(path, bytes->data(), bytes->size(), nullptr, in_user_folder);
 }
 
 }  // namespace kw

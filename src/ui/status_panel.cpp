@@ -51,7 +51,8 @@ void draw_bars_and_status(UiLayer& game) {
     p.set_drawing_mode(DrawingMode::transparent_text);
     p.set_text_position(0, screen_height - bar_height);
     p.set_pen_colour(colour_red);
-    const std::string status = status_line_text(game);
+    const std::string status =
+        notice_showing(game.panel, p.now_ms()) ? game.panel.notice : status_line_text(game);
     if (!status.empty()) p.draw_text(status);
 
     game.panel.frames_per_second = frames_per_second_of(game.clock.frame_time);
@@ -98,6 +99,10 @@ int32_t frames_per_second_of(int32_t frame_time) {
     // The frame clock never answers less than 1 ms; keep a broken value
     // from dividing by zero all the same.
     return frame_time > 0 ? 1000 / frame_time : 1000;
+}
+
+bool notice_showing(const PanelState& panel, int32_t now_ms) {
+    return !panel.notice.empty() && ms_diff(now_ms, panel.notice_at) < notice_ms;
 }
 
 std::string status_line_text(const UiLayer& game) {

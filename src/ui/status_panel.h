@@ -11,7 +11,14 @@ struct ObjectType;
 
 struct PanelState {
     int32_t frames_per_second = 0;
+    // A note shown on the status line in place of the selected object's
+    // status for notice_ms after notice_at (where a screenshot went).
+    std::string notice;
+    int32_t notice_at = 0;
 };
+inline constexpr int32_t notice_ms = 5000;
+// Whether the panel's note is still shown at clock reading now_ms.
+bool notice_showing(const PanelState& panel, int32_t now_ms);
 
 void draw_status_panel(UiLayer& game);
 // Status line text for the selected object (empty when none is shown).

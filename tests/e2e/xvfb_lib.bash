@@ -92,6 +92,9 @@ kw_program_copy() {
     done
     KW_EXE="$KW_DIR/$(basename "$exe")"
     KW_STDERR="$KW_TMP/stderr.txt"
+    # The user's own folder is the test's too: nothing from the machine's
+    # ~/.local/share/kachelwerk is read.
+    export XDG_DATA_HOME="$KW_TMP/user"
 }
 
 # kw_start: starts the copied program; sets KW_PID.
