@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/map_edits.h"
+#include "world/map_file.h"
+#include "world/minimap.h"
 #include "frame/game.h"
 #include "support/test_game.h"
 
@@ -100,8 +103,60 @@ void BM_EditorSave(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(fs::file_size(scene.folder.path() / "Maps" / "Bank.map"));
 }
 
+// Undo and redo of one fill over a whole side x side grass map (every cell
+// but the start tiles), against setting the same cells one by one with the
+// minimap repainted cell by cell, measured in the same run (on maps of up to
+// 90 000 cells; beyond that the cell-by-cell way takes seconds a step).
+void BM_EditorUndoOfAFill(benchmark::State& state) {
+    const int32_t side = static_cast<int32_t>(state.range(0));
+    EditorScene scene(100);
+    Game& game = scene.h.game;
+    game.map_grid.reset(side, side);
+    derive_map_extent(game);
+    derive_blocked_layer(game);
+    build_minimap_image(game);
+    scene.editor.history.clear();
+    scene.editor.chosen_kind = 1;
+    if (!editor_fill(game, scene.editor, side / 2, side / 2)) state.SkipWithError("the fill changed nothing");
+    const size_t cells = static_cast<size_t>(side) * static_cast<size_t>(side) - 3;
+    std::vector<double> step, by_cell;
+    bool undo = true;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (undo) editor_undo(game, scene.editor);
+        else editor_redo(game, scene.editor);
+        step.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        // The grid is grass after an undo, houses after a redo: the cell by
+        // cell way does the other step, and the grid is put back quietly.
+        const int32_t now = undo ? 0 : 1;
+        undo = !undo;
+        if (cells > 90000) continue;
+        auto every_cell = [&](auto set) {
+            for (int32_t y = 1; y <= side; ++y)
+                for (int32_t x = 1; x <= side; ++x)
+                    if (!is_start_tile(x, y)) set(x, y);
+        };
+        const auto t1 = std::chrono::steady_clock::now();
+        every_cell([&](int32_t x, int32_t y) { set_map_tile(game, x, y, 1 - now); });
+        by_cell.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+        every_cell([&](int32_t x, int32_t y) { set_tile_and_blocked(game, x, y, now); });
+        build_minimap_image(game);
+    }
+    report(state, "step", step);
+    report(state, "by_cell", by_cell);
+    state.counters["cells"] = static_cast<double>(cells);
+    if (!by_cell.empty()) {
+        double a = 0, b = 0;
+        for (double v : step) a += v;
+        for (double v : by_cell) b += v;
+        state.counters["by_cell_vs_step"] = (b / static_cast<double>(by_cell.size())) / (a / static_cast<double>(step.size()));
+    }
+}
+
 BENCHMARK(BM_EditorPaintingFrame)->Arg(100)->Arg(200)->Arg(1000)->Iterations(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorSave)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorUndoOfAFill)->Arg(100)->Arg(300)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorUndoOfAFill)->Arg(1000)->Arg(2000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kw

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "world/map_file.h"
+#include "world/minimap.h"
 #include "world/world_layer.h"
 
 namespace kw {
@@ -27,19 +28,21 @@ namespace {
 // How many single-cell repaints cost as much as one full build of the
 // minimap. A build paints each of its boxes once; a cell's repaint paints
 // again every box within reach of the cell's box (boxes overlap their
-// neighbours), each box averaging the same block of tiles in both.
+// neighbours), each box averaging the same block of tiles in both. On cells
+// finer than a pixel a build works out every pixel of the picture, a cell's
+// repaint the few around its box.
 size_t minimap_cells_worth_a_build(const WorldLayer& game) {
     const MapExtent& e = game.extent;
     const float cw = e.minimap_cell_width, ch = e.minimap_cell_height;
     if (!(cw > 0.0f) || !(ch > 0.0f)) return SIZE_MAX;  // nothing is painted
-    const float d = std::hypot(static_cast<float>(game.minimap.minimap_width),
-                               static_cast<float>(game.minimap.minimap_height));
-    const float aspect = game.tiles.tile_aspect;
-    const float step_x = std::max(1.0f, static_cast<float>(game.map_grid.width) * aspect / d);
-    const float step_y = std::max(1.0f, static_cast<float>(game.map_grid.height) * aspect / d);
-    const double boxes = static_cast<double>(game.map_grid.width) / step_x *
-                         (static_cast<double>(game.map_grid.height) / step_y);
-    const double reach = std::ceil((std::round(cw) + 1.0f) / cw + (std::round(ch) + 1.0f) / ch) + 2.0;
+    const double mw = game.minimap.minimap_width, mh = game.minimap.minimap_height;
+    if (minimap_cells_below_pixel(e)) return static_cast<size_t>(std::max(1.0, mw * mh / 9.0));
+    const double d = std::hypot(mw, mh);
+    const double aspect = game.tiles.tile_aspect;
+    const double step_x = std::max(1.0, game.map_grid.width * aspect / d);
+    const double step_y = std::max(1.0, game.map_grid.height * aspect / d);
+    const double boxes = game.map_grid.width / step_x * (game.map_grid.height / step_y);
+    const double reach = std::ceil((std::round(cw) + 1.0) / cw + (std::round(ch) + 1.0) / ch) + 2.0;
     const double per_cell = (2.0 * reach + 1.0) * (2.0 * reach + 1.0);
     return static_cast<size_t>(std::max(1.0, boxes / per_cell));
 }
