@@ -344,6 +344,7 @@ void start_editor(Game& game, EditorState& editor, const std::string& name) {
     editor.shown_name = shown;
     start_up_guarded(game, [&](Game& g) {
         start_up_pictures(g);
+        editor.narrow_font = g.platform.load_font(editor_narrow_font, "Courier New", 7);
         name_editor_keys(g.platform, editor);
         if (g.platform.files().resolve(file_path(editor))) {
             // A file that is there but cannot be read as a map is left alone.

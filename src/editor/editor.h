@@ -18,6 +18,10 @@ namespace kw {
 struct Game;
 class Platform;
 
+// A narrower font for the strip's texts whose words would not fit a line in
+// the small font: Courier New at 7 points, as font number 2.
+inline constexpr int32_t editor_narrow_font = 2;
+
 // Square sizes that Neu and Generieren make, up to the loader's limit.
 inline constexpr std::array<int32_t, 9> editor_map_sizes = {10, 20, 50, 100, 200, 500, 1000, 2000, 4096};
 
@@ -62,6 +66,8 @@ struct EditorState {
     Stroke frame_changes;
     // This frame's painting left a start tile grass.
     bool start_tile_refused = false;
+    // The narrow font could be loaded.
+    bool narrow_font = false;
     // The help lines in the strip, naming the keys of the user's layout.
     std::vector<std::string> key_help;
     std::string size_keys;  // "+/-" on most layouts

@@ -30,6 +30,23 @@ void text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
     p.draw_text(text);
 }
 
+// The text in lines that fit the room: in the small font when each of its
+// words fits a line, else in the narrow font (which stays in use for
+// drawing them).
+std::vector<std::string> fit_strip_text(Platform& p, const EditorState& editor, const std::string& text, int32_t room) {
+    p.use_font(small_font);
+    if (!editor.narrow_font) return fit_text(p, text, room);
+    for (size_t from = 0; from < text.size();) {
+        const size_t blank = std::min(text.find(' ', from), text.size());
+        if (p.text_width(text.substr(from, blank - from)) > room) {
+            p.use_font(editor_narrow_font);
+            break;
+        }
+        from = blank + 1;
+    }
+    return fit_text(p, text, room);
+}
+
 }  // namespace
 
 bool over_editor_panel(int32_t x, int32_t y) {
@@ -118,14 +135,15 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.use_font(small_font);
     // Texts end at the screen's edge with a pixel to spare.
     const int32_t room = screen_width - 1 - text_x;
-    text_at(p, text_x, 50, fit_text(p, editor.shown_name, room).front());
+    text_at(p, text_x, 50, fit_strip_text(p, editor, editor.shown_name, room).front());
     if (editor.unsaved) {
         p.set_pen_colour(colour_red);
-        const std::vector<std::string> lines = fit_text(p, msg::editor_unsaved, room);
+        const std::vector<std::string> lines = fit_strip_text(p, editor, msg::editor_unsaved, room);
         // Two lines before the palette.
         for (size_t i = 0; i < lines.size() && i < 2; ++i)
             text_at(p, text_x, 64 + static_cast<int32_t>(i) * line_height, lines[i]);
     }
+    p.use_font(small_font);
     for (size_t k = 0; k < 4; ++k) {
         const PanelBox& b = l.palette[k];
         const bool chosen = static_cast<int32_t>(k) == editor.chosen_kind;
@@ -160,7 +178,7 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.set_pen_colour(colour_white);
     y = l.help_y - line_height;
     for (const std::string& help : editor.key_help)
-        for (const std::string& line : fit_text(p, help, room))
+        for (const std::string& line : fit_strip_text(p, editor, help, room))
             if ((y += line_height) + line_height <= screen_height - bar_height) text_at(p, text_x, y, line);
     p.end_drawing();
 

@@ -688,7 +688,10 @@ TEST(EditorPanel, TextsFitTheirRoom) {
         EXPECT_TRUE(joined == text || pieces == text) << text;
     }
     EXPECT_GT(p.text_width("Strg+S sichern"), 0);
-    EXPECT_EQ(fit_text(p, msg::editor_unsaved, room).size(), 2u);
+    // In the narrow font the notice breaks between its two words.
+    ASSERT_TRUE(run.editor.narrow_font);
+    p.use_font(editor_narrow_font);
+    EXPECT_EQ(fit_text(p, msg::editor_unsaved, room), (std::vector<std::string>{"Ungespeicherte", "\xC4nderungen"}));
     p.end_drawing();
 }
 
