@@ -11,7 +11,7 @@ SOAK_FRAMES ?= 200000
 WINDOW_SECONDS ?= 8
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev \
-           googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
+           libfreetype-dev libharfbuzz-dev googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
 .PHONY: run edit reset-pack test deps build bench bench-window fuzz soak tsan clean
 

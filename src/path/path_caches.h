@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/portable.h"
 #include "platform/workers.h"
 
 namespace kw {
@@ -57,7 +58,7 @@ struct ListRoom {
     size_t size = 0;
     void make(size_t n) {
         if (size == n) return;
-        entries = std::make_unique_for_overwrite<T[]>(n);
+        entries = make_unique_for_overwrite<T[]>(n);
         size = n;
     }
     T* data() { return entries.get(); }

@@ -20,6 +20,9 @@ inline bool sensible_size(int64_t w, int64_t h) {
 // Decodes a BMP held in memory into XRGB pixels. Refuses, before any pixel
 // memory is asked for, a header whose size could not be real.
 std::optional<Surface> decode_bmp(const uint8_t* data, size_t size);
+// The variants decode_bmp leaves to the reader of the build (paletted, RLE,
+// 24-bit, OS/2 headers), for a file whose headers are already plausible.
+std::optional<Surface> decode_other_bmp(const uint8_t* data, size_t size);
 // The picture size a BMP's headers claim, when they are believable; no pixel
 // is decoded.
 bool bmp_size(const uint8_t* data, size_t size, int32_t& width, int32_t& height);

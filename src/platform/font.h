@@ -1,5 +1,8 @@
 // A loaded face at one pixel size; private to the platform layer.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -8,17 +11,38 @@ struct _TTF_Font;
 
 namespace kw {
 
+struct AtlasFace;
+
+// On the desktop a face of the text renderer; in the browser build a face of
+// the glyph atlas.
 struct Platform::Font {
     _TTF_Font* face = nullptr;
+    const AtlasFace* atlas = nullptr;
     int32_t pixel_height = 0;  // em size in pixels
     std::string file;          // where fontconfig found it
+    int index = 0;             // the face's number in that file
     Font() = default;
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
     ~Font();
 };
 
-// Closes the text engine once for a Platform that started it.
+// The build's text engine: fontconfig and SDL_ttf on the desktop
+// (text.cpp), the glyph atlas in the browser (text_web.cpp). fonts.cpp holds
+// what the platform does with them.
+//
+// Starts the engine once for a Platform (false when it cannot start), and
+// closes it once for a Platform that started it.
+bool start_text_engine();
 void stop_text_engine();
+// A face by name at a pixel size, and the default font; nothing when missing.
+std::unique_ptr<Platform::Font> open_font(const std::string& face, int32_t pixels);
+std::unique_ptr<Platform::Font> open_default_font();
+// Lays out a Windows-1252 text (pen: 0x00BBGGRR) and hands over its strip:
+// one byte a pixel, 0 background, anything else ink.
+using PutStrip = std::function<void(const uint8_t* cells, int32_t width, int32_t height, size_t pitch)>;
+void draw_font_text(const Platform::Font& font, const std::string& text, uint32_t pen, const PutStrip& put);
+// The width in pixels of the strip draw_font_text would hand over.
+int32_t font_text_width(const Platform::Font& font, const std::string& text);
 
 }  // namespace kw

@@ -1,11 +1,11 @@
 #include "platform/page_memory.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#include "platform/os.h"
 
 namespace kw {
 
@@ -17,19 +17,11 @@ PageMemory::PageMemory(size_t bytes) {
         size_ = bytes;
         return;
     }
-    // Whole huge pages, placed on a huge-page boundary: map one page more and
-    // give back what lies before the boundary and after the end.
+    // Whole huge pages, placed on a huge-page boundary.
     const size_t length = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
-    if (length < bytes || length + huge_page_bytes < length) throw std::bad_alloc();
-    void* const raw = ::mmap(nullptr, length + huge_page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                             -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const size_t after = huge_page_bytes - (aligned - start);
-    if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + length), after);
-    data_ = reinterpret_cast<void*>(aligned);
+    if (length < bytes) throw std::bad_alloc();
+    data_ = map_huge_pages(length, huge_page_bytes);
+    if (data_ == nullptr) throw std::bad_alloc();
     // Not advised for huge pages: the first such block of a process waited
     // for the system to find or make free huge pages (a first 2048 x 2048
     // load 49 to 60 ms against 42 to 46 ms page by page, 4096 x 4096 up to
@@ -61,7 +53,7 @@ PageMemory::~PageMemory() { release(); }
 void PageMemory::release() {
     if (data_ != nullptr) {
         if (mapped_ != 0)
-            ::munmap(data_, mapped_);
+            unmap_pages(data_, mapped_);
         else
             std::free(data_);
     }

@@ -232,6 +232,9 @@ public:
     }
 
     struct Font;  // a loaded face at a size (text.cpp)
+    // The font under a number, or the default font for -1; nothing when it
+    // is not loaded (the glyph atlas is made from these).
+    const Font* loaded_font(int32_t number);
 
 private:
     Surface* target_surface();

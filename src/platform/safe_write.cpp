@@ -1,7 +1,6 @@
 #include "platform/safe_write.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/os.h"
 
 namespace kw {
 
@@ -56,7 +57,7 @@ bool fail(std::string* reason, int* error_out, int error) {
 
 std::string random_suffix() {
     unsigned char bytes[8] = {};
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    if (!random_bytes(bytes, sizeof bytes)) {
         // No entropy yet: the exclusive create still keeps the write safe.
         const unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761ul ^
                                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&bytes));

@@ -20,7 +20,6 @@
 namespace kw {
 namespace {
 
-constexpr int32_t unknown_dpi = 96;
 // The default font, by preference: a narrow face keeps the panel's lines
 // within their room ("Frames/Sekunde: 1000" in the 150 pixels before the
 // right edge, a kind's name in the 90-pixel strip) at a readable height.
@@ -31,11 +30,9 @@ struct DefaultFace {
 constexpr DefaultFace default_faces[] = {
     {"Liberation Sans Narrow", 16}, {"DejaVu Sans Condensed", 13}, {"Liberation Sans", 13}};
 constexpr int32_t fallback_font_pixels = 13;  // any sans face, when none of those is there
-constexpr int32_t largest_font_pixels = 512;
 // Longest text drawn at once; a panel line is far shorter, and the cap keeps
 // the rendered strip bounded whatever a data file names.
 constexpr size_t longest_text = 4096;
-constexpr uint32_t text_background = 0xFFFFFFu;  // opaque text sits on white
 
 // Text up to its first NUL: the renderer takes C strings.
 std::string up_to_nul(const std::string& text, size_t longest) {
@@ -120,6 +117,7 @@ std::unique_ptr<Platform::Font> open_face(const FaceFile& file, int32_t pixels) 
     font->face = face;
     font->pixel_height = pixels;
     font->file = file.path;
+    font->index = file.index;
     return font;
 }
 
@@ -131,84 +129,40 @@ Platform::Font::~Font() {
 
 void stop_text_engine() { TTF_Quit(); }
 
-bool Platform::start_text() {
-    // SDL_ttf counts its users, so every Platform starts and stops it once.
-    if (!ttf_started_ && TTF_Init() == 0) ttf_started_ = true;
-    return ttf_started_;
-}
+bool start_text_engine() { return TTF_Init() == 0; }
 
-bool Platform::load_font(int32_t number, const std::string& face, int32_t points) {
-    if (!start_text() || points <= 0) return false;
-    int32_t dpi = backend_.display_dpi();
-    if (dpi <= 0) dpi = unknown_dpi;
-    // Points to pixels; the height is the em (character height without the
-    // internal leading), which is what the face's size means to SDL_ttf.
-    const int32_t pixels = round_half_even(static_cast<double>(points) * dpi / 72.0);
-    if (pixels <= 0 || pixels > largest_font_pixels) return false;
+std::unique_ptr<Platform::Font> open_font(const std::string& face, int32_t pixels) {
     auto file = find_face(face, true);
-    if (!file) return false;
-    auto font = open_face(*file, pixels);
-    if (!font) return false;
-    fonts_[number] = std::move(font);
-    return true;
+    return file ? open_face(*file, pixels) : nullptr;
 }
 
-Platform::Font* Platform::current_font() {
-    auto it = fonts_.find(font_);
-    if (font_ >= 0 && it != fonts_.end()) return it->second.get();
-    if (!default_font_tried_) {
-        default_font_tried_ = true;
-        if (start_text()) {
-            for (const DefaultFace& d : default_faces) {
-                if (auto file = find_face(d.face, true)) default_font_ = open_face(*file, d.pixels);
-                if (default_font_) break;
-            }
-            if (!default_font_)
-                if (auto file = find_face("sans", false)) default_font_ = open_face(*file, fallback_font_pixels);
-        }
+std::unique_ptr<Platform::Font> open_default_font() {
+    std::unique_ptr<Platform::Font> font;
+    for (const DefaultFace& d : default_faces) {
+        if (auto file = find_face(d.face, true)) font = open_face(*file, d.pixels);
+        if (font) return font;
     }
-    return default_font_.get();
+    if (auto file = find_face("sans", false)) font = open_face(*file, fallback_font_pixels);
+    return font;
 }
 
-int32_t Platform::text_width(const std::string& text) {
-    Font* font = current_font();
-    if (!font || text.empty()) return 0;
+int32_t font_text_width(const Platform::Font& font, const std::string& text) {
     const std::string utf8 = cp1252_to_utf8(up_to_nul(text, longest_text));
     int w = 0, h = 0;
-    if (utf8.empty() || TTF_SizeUTF8(font->face, utf8.c_str(), &w, &h) != 0) return 0;
+    if (utf8.empty() || TTF_SizeUTF8(font.face, utf8.c_str(), &w, &h) != 0) return 0;
     return w;
 }
 
-void Platform::draw_text(const std::string& text) {
-    Surface* target = target_surface();
-    if (!target || text.empty()) return;
-    Font* font = current_font();
-    if (!font) return;
+void draw_font_text(const Platform::Font& font, const std::string& text, uint32_t pen, const PutStrip& put) {
     const std::string utf8 = cp1252_to_utf8(up_to_nul(text, longest_text));
     if (utf8.empty()) return;
-
-    const uint32_t pen = static_cast<uint32_t>(pen_colour_);
     const SDL_Color colour{static_cast<Uint8>(pen & 0xFF), static_cast<Uint8>((pen >> 8) & 0xFF),
                            static_cast<Uint8>((pen >> 16) & 0xFF), 255};
-    SDL_Surface* strip = TTF_RenderUTF8_Solid(font->face, utf8.c_str(), colour);
+    SDL_Surface* strip = TTF_RenderUTF8_Solid(font.face, utf8.c_str(), colour);
     if (!strip) return;
-    const uint32_t ink = bgr_to_xrgb(pen & 0xFFFFFFu);
     if (strip->format->BytesPerPixel == 1 && SDL_LockSurface(strip) == 0) {
         // A solid strip is 8-bit: index 0 is the background, anything else ink.
-        const int64_t x0 = text_x_, y0 = text_y_;
-        target->note_written(x0, y0, x0 + strip->w, y0 + strip->h);
-        for (int32_t y = 0; y < strip->h; ++y) {
-            const int64_t ty = y0 + y;
-            if (ty < 0 || ty >= target->height) continue;
-            const auto* src = static_cast<const uint8_t*>(strip->pixels) + static_cast<size_t>(y) * strip->pitch;
-            uint32_t* dst = target->row(static_cast<int32_t>(ty));
-            const int64_t from = std::max<int64_t>(0, -x0);
-            const int64_t to = std::min<int64_t>(strip->w, target->width - x0);
-            for (int64_t x = from; x < to; ++x) {
-                if (src[x] != 0) dst[x0 + x] = ink;
-                else if (!transparent_text_) dst[x0 + x] = text_background;
-            }
-        }
+        put(static_cast<const uint8_t*>(strip->pixels), strip->w, strip->h, static_cast<size_t>(strip->pitch));
         SDL_UnlockSurface(strip);
     }
     SDL_FreeSurface(strip);

@@ -1,7 +1,6 @@
 #include "platform/workers.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,15 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os.h"
+
 namespace kw {
 
 int32_t usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n >= 1) return n;
-    }
+    if (const int32_t n = system_processors(); n >= 1) return n;
     const unsigned n = std::thread::hardware_concurrency();
     return n >= 1 ? static_cast<int32_t>(n) : 1;
 }

@@ -1,12 +1,12 @@
 #include "world/map_pass.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 
 #include "base/colours.h"
 #include "base/config.h"
 #include "base/numbers.h"
+#include "base/portable.h"
 #include "world/projection.h"
 #include "world/world_layer.h"
 
@@ -100,8 +100,8 @@ VisibleCells visible_cells(const WorldLayer& game) {
 
 MapPictureKey map_picture_key(const WorldLayer& game) {
     MapPictureKey key;
-    key.camera_x = std::bit_cast<uint32_t>(game.camera.camera_x);
-    key.camera_y = std::bit_cast<uint32_t>(game.camera.camera_y);
+    key.camera_x = kw::bit_cast<uint32_t>(game.camera.camera_x);
+    key.camera_y = kw::bit_cast<uint32_t>(game.camera.camera_y);
     key.tiles = game.map_grid.tile_stamp();
     key.map_width = game.map_grid.width;
     key.map_height = game.map_grid.height;

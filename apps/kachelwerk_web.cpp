@@ -1,0 +1,130 @@
+// kachelwerk in the browser: the engine on the page's canvas.
+//
+// main starts the game on the pack the page holds (/pack) and hands the
+// frame to the browser's animation callback; it returns at once, and every
+// frame after it is one call of the callback. The page may start the game
+// again on a pack dropped onto it (kw_play_pack). Arguments, from the page's
+// address: --clock MS --step MS set a fixed clock that starts at MS and moves
+// by the step before each frame, as the headless runner's does; --paused
+// runs frames only as kw_allow_frames lets it (tests step the game).
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/keys.h"
+#include "frame/frame_loop.h"
+#include "frame/game.h"
+#include "frame/start_up.h"
+#include "platform/web/web_backend.h"
+
+EM_JS(void, kw_page_ended, (int status), {
+    if (Module["programEnded"]) Module["programEnded"](status);
+});
+EM_JS(void, kw_page_offer, (const char* path), {
+    if (Module["offerDownload"]) Module["offerDownload"](UTF8ToString(path));
+});
+
+namespace {
+
+using namespace kw;
+
+struct Session {
+    std::unique_ptr<WebBackend> backend;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Game> game;
+    bool enter_seen = false;
+};
+
+Session session;
+WebClock page_clock;
+int64_t frames_allowed = -1;  // -1: no limit
+int64_t frames_run = 0;
+double frame_work_ms = 0;  // the frames' own work, summed
+bool running = false;
+
+void end_session(int status) {
+    emscripten_cancel_main_loop();
+    running = false;
+    kw_page_ended(status);
+}
+
+void frame() {
+    if (!running || frames_allowed == 0) return;
+    if (frames_allowed > 0) --frames_allowed;
+    const double begun = emscripten_get_now();
+    session.backend->frame_begins();
+    try {
+        run_frame(*session.game);
+    } catch (const ProgramEnded& end) {
+        frame_work_ms += emscripten_get_now() - begun;
+        ++frames_run;
+        end_session(end.status);
+        return;
+    }
+    frame_work_ms += emscripten_get_now() - begun;
+    ++frames_run;
+    // Enter saves the screenshot in every frame it is held; the page offers
+    // it once a press.
+    const bool enter = session.platform->key_down(key_enter);
+    if (enter && !session.enter_seen) kw_page_offer("ScreenShot.bmp");
+    session.enter_seen = enter;
+}
+
+bool start_game(const char* folder) {
+    if (running) emscripten_cancel_main_loop();
+    running = false;
+    session.game.reset();
+    session.platform.reset();
+    session.backend.reset();
+    session.enter_seen = false;
+    if (chdir(folder) != 0) return false;
+    session.backend = make_web_backend(page_clock);
+    session.platform = std::make_unique<Platform>(*session.backend, ".");
+    session.game = std::make_unique<Game>(*session.platform);
+    try {
+        start_up(*session.game);
+    } catch (const ProgramEnded& end) {
+        kw_page_ended(end.status);
+        return false;
+    }
+    running = true;
+    emscripten_set_main_loop(frame, 0, false);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Starts the game again on the pack in folder (a dropped pack); answers 1
+// when it runs, 0 when start-up ended it (its box is on the page).
+EMSCRIPTEN_KEEPALIVE int kw_play_pack(const char* folder) { return start_game(folder) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void kw_allow_frames(int n) {
+    if (frames_allowed >= 0 && n > 0) frames_allowed += n;
+}
+EMSCRIPTEN_KEEPALIVE double kw_frames_run() { return static_cast<double>(frames_run); }
+EMSCRIPTEN_KEEPALIVE double kw_frame_work_ms() { return frame_work_ms; }
+EMSCRIPTEN_KEEPALIVE int kw_running() { return running ? 1 : 0; }
+
+}
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--clock") == 0 && has_value) {
+            page_clock.fixed = true;
+            page_clock.start = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--step") == 0 && has_value) {
+            page_clock.fixed = true;
+            page_clock.step = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--paused") == 0) {
+            frames_allowed = 0;
+        }
+    }
+    start_game("/pack");
+    return 0;
+}
