@@ -74,13 +74,29 @@ void test_click(ObjectLayer& game, WorldObject& object, const ObjectPicture& pic
 
 }  // namespace
 
+namespace {
+
+ObjectPicture picture_at(const ObjectType& kind, const AnimEntry& anim, int32_t frame, SpritePlace place) {
+    if (anim.last_frame < 0) return {};
+    return {true, wrap_add(anim.first_sprite, frame), place.x, place.y, kind.width, kind.height};
+}
+
+// Whether the sprite in the slot, drawn at the picture's place, has a pixel
+// on the back buffer. A frame's picture may be larger than the kind's box,
+// so this asks the sprite itself.
+bool sprite_meets_screen(const Platform& platform, const ObjectPicture& picture) {
+    const Surface& screen = platform.back_buffer();
+    const int64_t x = picture.x, y = picture.y;
+    return x < screen.width && y < screen.height && x + platform.sprite_width(picture.slot) > 0 &&
+           y + platform.sprite_height(picture.slot) > 0;
+}
+
+}  // namespace
+
 ObjectPicture object_picture(const ObjectLayer& game, const WorldObject& object, int32_t frame) {
     const ObjectType* kind = kind_of(game, object);
     if (kind == nullptr || object.Anim < 0 || object.Anim >= static_cast<int32_t>(kind->anims.size())) return {};
-    const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
-    if (anim.last_frame < 0) return {};
-    const SpritePlace place = sprite_place(game, object, *kind);
-    return {true, wrap_add(anim.first_sprite, frame), place.x, place.y, kind->width, kind->height};
+    return picture_at(*kind, kind->anims[static_cast<size_t>(object.Anim)], frame, sprite_place(game, object, *kind));
 }
 
 bool picture_covers(const ObjectLayer& game, const ObjectPicture& picture, int64_t mx, int64_t my) {
@@ -100,9 +116,12 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
         if (has_anim) {
             const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
             advance_frame(game, object, anim);
-            const ObjectPicture picture = object_picture(game, object, object.Frame);
+            const ObjectPicture picture = picture_at(*kind, anim, object.Frame, place);
             if (picture.shown) {
-                game.platform.draw_sprite_keyed(picture.slot, place.x, place.y);
+                // Most objects of a big army stand off the screen: their
+                // blit would draw nothing, so it is not made.
+                if (sprite_meets_screen(game.platform, picture))
+                    game.platform.draw_sprite_keyed(picture.slot, place.x, place.y);
                 test_click(game, object, picture);
             }
         }

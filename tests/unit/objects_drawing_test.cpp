@@ -336,5 +336,50 @@ TEST_F(DrawingTest, MinimapMarkBoundsAreInclusive) {
     }
 }
 
+// Sprites are blitted only where they have a pixel on the screen: at every
+// edge, one pixel in and wholly out, and with a frame larger than the kind's
+// box, the screen equals blitting every sprite regardless.
+TEST_F(DrawingTest, SpritesOffTheScreenLeaveTheSamePixels) {
+    struct Case {
+        int32_t x, y;
+        bool big_frame;
+        bool visible;
+    };
+    const Case cases[] = {
+        {-19, 500, false, true},  {-20, 500, false, false}, {1279, 500, false, true}, {1280, 500, false, false},
+        {600, -39, false, true},  {600, -40, false, false}, {600, 1023, false, true}, {600, 1024, false, false},
+        {-50, 500, true, true},   {-60, 500, true, false},  {600, -59, true, true},   {-5000, -5000, false, false},
+    };
+    paint(13, white);
+    for (const Case& c : cases) {
+        if (c.big_frame) {
+            platform.create_sprite(13, 60, 60);
+            Surface* s = platform.sprite(13);
+            std::fill(s->pixels.begin(), s->pixels.end(), bgr_to_xrgb(static_cast<uint32_t>(white)));
+        } else {
+            paint(13, white);
+        }
+        // Tile (2, 1) has its origin at (500, 48): the offsets put the
+        // sprite's top-left at (c.x, c.y).
+        WorldObject& unit = add(0, 2, 1);
+        unit.Anim = 1;
+        unit.Frame = c.big_frame ? 1 : 0;
+        unit.FrameStart = platform.now_ms();
+        unit.OffsetX = static_cast<float>(c.x - 490);
+        unit.OffsetY = static_cast<float>(c.y - 8);
+        Surface& screen = platform.back_buffer();
+        std::fill(screen.pixels.begin(), screen.pixels.end(), 0u);
+        draw_object(game, unit);
+        const std::vector<uint32_t> drawn = screen.pixels;
+
+        std::fill(screen.pixels.begin(), screen.pixels.end(), 0u);
+        platform.draw_sprite_keyed(c.big_frame ? 13 : 12, c.x, c.y);
+        EXPECT_EQ(drawn, screen.pixels) << c.x << ", " << c.y;
+        const bool painted = std::any_of(drawn.begin(), drawn.end(), [](uint32_t p) { return p != 0u; });
+        EXPECT_EQ(painted, c.visible) << c.x << ", " << c.y;
+        unit.Kind = -1;  // out of the later cases' way
+    }
+}
+
 }  // namespace
 }  // namespace kw
