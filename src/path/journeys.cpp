@@ -137,6 +137,13 @@ int32_t downhill(const uint8_t* closed, int32_t stride, int32_t n, int32_t d) {
     return -1;  // not reached: the distances are consistent
 }
 
+// Whether the cell has a neighbour a unit may step onto. Without one the
+// wave gives no step: every neighbour carries -1, no more than the cell's
+// own mark (0, or -1 when it is blocked).
+bool has_open_neighbour(const uint8_t* closed, int32_t stride, int32_t n) {
+    return closed[n - 1] == 0 || closed[n + 1] == 0 || closed[n - stride] == 0 || closed[n + stride] == 0;
+}
+
 // --- distance fields
 
 const DistanceField* find_field(const PathCaches& c, int32_t target) {
@@ -497,6 +504,8 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
     if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
+    // A unit walled in on its tile needs no search.
+    if (!has_open_neighbour(c.search.closed.data(), stride, from)) return 0;
 
     int32_t next = -1;
     if (c.search.closed[static_cast<size_t>(from)] != 0) {
@@ -555,8 +564,8 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
-        return open(from) && open(target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
-               find_field(c, target) == nullptr;
+        return open(from) && open(target) && has_open_neighbour(c.search.closed.data(), grid.stride(), from) &&
+               c.journeys.count(key) == 0 && c.no_route.count(key) == 0 && find_field(c, target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs

@@ -216,7 +216,10 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
         std::vector<Walker> units;
         When wall_changes;
         std::pair<int32_t, int32_t> wall;  // the cell that becomes blocked, in frame 1
+        std::vector<std::pair<int32_t, int32_t>> walls = {};  // blocked from the start
     };
+    // Walls round (5, 3), and round the corner (1, 1).
+    const std::vector<std::pair<int32_t, int32_t>> pen = {{4, 3}, {6, 3}, {5, 2}, {5, 4}, {2, 1}, {1, 2}};
     // Twenty units, each for a target of its own: more questions than workers.
     std::vector<Walker> crowd;
     for (int32_t i = 0; i < 20; ++i) crowd.push_back({1 + i % 5, 1 + i / 5, 30 - i, 2 + i % 7});
@@ -233,6 +236,10 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
          before_questions, {6, 1}},
         {"more questions than workers", 32, 10, crowd, never, {}},
         {"more questions than workers, a wall while the frame draws", 32, 10, crowd, before_prepare, {20, 4}},
+        {"units walled in on their tiles, one beside them", 20, 6, {{5, 3, 18, 5}, {1, 1, 18, 5}, {3, 3, 18, 5}},
+         never, {}, pen},
+        {"a unit on a building walled in, one walled in later", 20, 6, {{5, 3, 18, 5}, {8, 3, 18, 5}},
+         before_questions, {8, 4}, {{4, 3}, {6, 3}, {5, 2}, {5, 4}, {5, 3}, {7, 3}, {9, 3}, {8, 2}}},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> first;
@@ -242,6 +249,7 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
             World w(3);
             w.fast.reset(c.width, c.height);
             w.slow.reset(c.width, c.height);
+            for (const auto& [x, y] : c.walls) w.set_blocked(x, y, 1);
             std::vector<int32_t> answers;
             w.answers = &answers;
             std::vector<Walker> units = c.units;
