@@ -32,6 +32,20 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The game, the editor, the runner (and the pack tool) under PREFIX: programs
+# and pack in lib/kachelwerk, links in bin, desktop entry, icon, man pages.
+# DESTDIR is honoured as well.
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package, kachelwerk_VERSION_ARCH.deb, in this folder.
+package: build
+	cd $(BUILD) && cpack -G DEB -B package
+	cp $(BUILD)/package/kachelwerk_*.deb .
+	@ls kachelwerk_*.deb
+
 run: build
 	cd $(BUILD)/bin && ./kachelwerk
 
