@@ -422,6 +422,7 @@ bool FileSystem::read(const std::string& path, size_t max_bytes, bool cut, Sink&
 
 void FileSystem::count_read(const std::string& path, std::string_view bytes) const {
     reads_digest_.fetch_add(hash64(bytes, hash64(path)), std::memory_order_relaxed);
+    if (notes_ != nullptr) notes_->push_back({path, bytes.size(), hash64(bytes)});
 }
 
 std::optional<std::string> FileSystem::read(const std::string& path, size_t max_bytes, bool cut) const {

@@ -69,6 +69,15 @@ struct FileBlock {
     std::string_view bytes() const { return {static_cast<const char*>(memory.data()), size}; }
 };
 
+// A data file as one read found it: its data path, and the count and a
+// digest of the bytes that read took.
+struct FileReadNote {
+    std::string path;
+    uint64_t size = 0;
+    uint64_t digest = 0;
+    bool operator==(const FileReadNote&) const = default;
+};
+
 class FileSystem {
 public:
     explicit FileSystem(std::string root, std::string user_folder = {})
@@ -111,6 +120,9 @@ public:
     // any order: what the data a session started from were. Two folders
     // give the same digest when the same paths read the same bytes.
     uint64_t reads_digest() const { return reads_digest_.load(std::memory_order_relaxed); }
+    // While notes is set, every read that succeeds adds a note of what it
+    // read, in the order of the reads (what a journal says the session read).
+    void note_reads(std::vector<FileReadNote>* notes) const { notes_ = notes; }
 
 private:
     void count_read(const std::string& path, std::string_view bytes) const;
@@ -120,6 +132,7 @@ private:
     std::string root_;
     std::string user_;
     mutable std::atomic<uint64_t> reads_digest_{0};
+    mutable std::vector<FileReadNote>* notes_ = nullptr;
 };
 
 // The folder that holds the running program ("." when it cannot be told).

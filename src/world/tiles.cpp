@@ -54,7 +54,8 @@ MapGrid::MapGrid(const MapGrid& other)
       path_mark_(other.path_mark_),
       blocked_(other.blocked_),
       generation_(other.generation_),
-      tile_stamp_(other.tile_stamp_) {
+      tile_stamp_(other.tile_stamp_),
+      blocked_stamp_(other.blocked_stamp_) {
     if (other.marks_deferred_) {
         other.settle_marks();
         path_mark_ = other.path_mark_;
@@ -71,6 +72,7 @@ MapGrid& MapGrid::operator=(const MapGrid& other) {
     blocked_ = other.blocked_;
     generation_ = other.generation_ + 1;
     tile_stamp_ = other.tile_stamp_;
+    blocked_stamp_ = other.blocked_stamp_;
     replaced();
     return *this;
 }
@@ -100,6 +102,7 @@ size_t MapGrid::renew(int32_t w, int32_t h) {
     height = h;
     ++generation_;
     tile_stamp_.changed();
+    blocked_stamp_.changed();
     replaced();
     path_mark_.clear();  // made again when it is first used
     return static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
@@ -127,9 +130,11 @@ void MapGrid::set_blocked(int32_t x, int32_t y, int32_t value) {
     if (cell == value) return;
     if (watcher_ != nullptr) watcher_->blocked_changing(*this, cell_number(x, y), cell, value);
     cell = value;
+    blocked_stamp_.changed();
 }
 
 void MapGrid::derive_blocked(const std::array<int32_t, 4>& blocked_of_kind) {
+    blocked_stamp_.changed();
     for (int32_t y = 1; y <= height; ++y) {
         const size_t row = index(0, y);
         if (watcher_ != nullptr) {

@@ -136,6 +136,8 @@ public:
     // stamp, see base/stamps.h); a copy of the grid carries it.
     uint64_t tile_stamp() const { return tile_stamp_.get(); }
     int32_t blocked(int32_t x, int32_t y) const { return blocked_[index(x, y)]; }
+    // The same for the blocked layer.
+    uint64_t blocked_stamp() const { return blocked_stamp_.get(); }
     // The one writer of `blocked`. Cells outside 0..W x 0..H are ignored.
     void set_blocked(int32_t x, int32_t y, int32_t value);
     // Every map cell's `blocked` from its tile kind (blocked_of_kind[kind]),
@@ -194,6 +196,7 @@ private:
     CellLayer blocked_ = CellLayer(4);
     uint32_t generation_ = 0;
     LazyStamp tile_stamp_;
+    LazyStamp blocked_stamp_;
     GridWatcher* watcher_ = nullptr;
     bool marks_deferred_ = false;
 };
