@@ -1,12 +1,20 @@
 // kachelwerk-sim: the engine on the headless backend, driven by a script.
 //
 //   kachelwerk-sim [--data DIR] [--clock MS] [--editor [MAP]] [SCRIPT]
+//   kachelwerk-sim [--data DIR] --replay JOURNAL [SCRIPT]
 //
 // DIR is the program folder (default: the folder of this executable); the
 // clock reads MS when start-up begins and moves only as the script says.
 // --editor runs the map editor instead of the game, on Maps\MAP (a name
 // ending in ".map"; TestMap.map when absent). SCRIPT is read from standard
 // input when absent or "-".
+//
+// --replay plays a journal back frame by frame: the input and the clock
+// come from it, so a script may only say when to stop and look (frames N,
+// dump, info, grid, path, shot); the frames left after the script are played
+// to the end. The first frame whose state differs from the journal's ends
+// the run with status 1, saying which frame and which parts of the state.
+// KW_JOURNAL=FILE records the session a script drives into FILE.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +23,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -22,6 +32,7 @@
 #include "base/keys.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
+#include "frame/session_journal.h"
 #include "frame/start_up.h"
 #include "mapgen/map_generator.h"
 #include "platform/workers.h"
@@ -40,7 +51,9 @@ using namespace kw;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kachelwerk-sim [--data DIR] [--clock MS] [--editor [MAP]] [SCRIPT]\n");
+    std::fprintf(stderr,
+                 "usage: kachelwerk-sim [--data DIR] [--clock MS] [--editor [MAP]] [SCRIPT]\n"
+                 "       kachelwerk-sim [--data DIR] --replay JOURNAL [SCRIPT]\n");
     return 2;
 }
 
@@ -71,11 +84,41 @@ bool make_generated_map(Game& game, int32_t w, int32_t h, uint32_t seed, std::st
 
 // Runs the script against a started game, or the editor when one is given;
 // answers the exit status.
+// The first difference of a replay, as an event and on standard error.
+int report_difference(const SessionJournal& journal) {
+    SimJson event;
+    event["event"] = "replay_differs";
+    event["frame"] = journal.differing_frame;
+    event["parts"] = journal.differing_parts;
+    event["difference"] = json_text(journal.difference);
+    print_line(json_line(event));
+    std::fprintf(stderr, "kachelwerk-sim: the replay goes another way at frame %lld: %s\n",
+                 static_cast<long long>(journal.differing_frame), journal.difference.c_str());
+    return 1;
+}
+
+// Between frames the runner's own looks at the game are no part of the
+// session the journal records or plays.
+void hold_journal(Game& game, bool held) {
+    if (game.journal == nullptr) return;
+    if (game.journal->recorder != nullptr) game.journal->recorder->hold(held);
+    if (game.journal->player != nullptr) game.journal->player->hold(held);
+}
+
 int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorState* editor) {
-    // Runs n frames of ms each; answers the exit status when the program ended.
+    hold_journal(game, true);
+    SessionJournal* replay = game.journal != nullptr && game.journal->player != nullptr ? game.journal : nullptr;
+    // Runs n frames of ms each (in a replay: the journal's next n frames);
+    // answers the exit status when the program ended.
     auto run_frames = [&](int32_t n, int32_t ms) -> std::optional<int> {
         for (int32_t i = 0; i < n; ++i) {
-            backend.clock += static_cast<uint32_t>(ms);
+            if (replay != nullptr) {
+                if (replay->differing_frame >= 0) return report_difference(*replay);
+                if (game.clock.frames_run >= replay->frames_to_play) return std::nullopt;
+            } else {
+                backend.clock += static_cast<uint32_t>(ms);
+            }
+            hold_journal(game, false);
             try {
                 if (editor) run_editor_frame(game, *editor);
                 else run_frame(game);
@@ -88,6 +131,8 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 }
                 return end.status == 0 ? 0 : 1;
             }
+            hold_journal(game, true);
+            if (replay != nullptr && replay->differing_frame >= 0) return report_difference(*replay);
         }
         return std::nullopt;
     };
@@ -105,6 +150,14 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
         }
         if (!parse_sim_line(line, c, error)) {
             std::fprintf(stderr, "kachelwerk-sim: line %ld: %s\n", number, error.c_str());
+            return 2;
+        }
+        const bool gives_input = c.kind == SimCommand::mouse || c.kind == SimCommand::mouse_tile ||
+                                 c.kind == SimCommand::mouse_object || c.kind == SimCommand::hold ||
+                                 c.kind == SimCommand::release || c.kind == SimCommand::focus ||
+                                 c.kind == SimCommand::key;
+        if (replay != nullptr && gives_input) {
+            std::fprintf(stderr, "kachelwerk-sim: line %ld: in a replay the input comes from the journal\n", number);
             return 2;
         }
         switch (c.kind) {
@@ -173,6 +226,16 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 break;
         }
     }
+    if (replay != nullptr) {
+        const int64_t left = replay->frames_to_play - game.clock.frames_run;
+        if (left > 0)
+            if (auto status = run_frames(static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)), 0)) return *status;
+        if (replay->differing_frame >= 0) return report_difference(*replay);
+        SimJson event;
+        event["event"] = "replayed";
+        event["frames"] = game.clock.frames_run;
+        print_line(json_line(event));
+    }
     return 0;
 }
 
@@ -181,6 +244,7 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
 int main(int argc, char** argv) {
     std::string data = executable_folder();
     std::string script = "-";
+    std::string replay_path;
     uint32_t clock = 0;
     bool have_script = false;
     bool editing = false;
@@ -195,6 +259,8 @@ int main(int argc, char** argv) {
             if (i + 1 < argc && names_map(argv[i + 1])) map = argv[++i];
         } else if (a == "--data" && i + 1 < argc) {
             data = argv[++i];
+        } else if (a == "--replay" && i + 1 < argc) {
+            replay_path = argv[++i];
         } else if (a == "--clock" && i + 1 < argc) {
             char* end = nullptr;
             unsigned long long v = std::strtoull(argv[++i], &end, 10);
@@ -207,6 +273,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    const bool replaying = !replay_path.empty();
+    if (replaying && editing) return usage();
 
     // A shot being written when a signal ends the run leaves no temporary.
     end_writes_cleanly_on_signals();
@@ -220,22 +288,60 @@ int main(int argc, char** argv) {
         event["icon"] = m.icon == MessageIcon::warning ? "warning" : "none";
         print_line(json_line(event));
     };
-    Platform platform(backend, data);
+    // The backend the engine runs on: the headless one, or a journal's
+    // recorder or player around it.
+    SessionJournal journal;
+    std::unique_ptr<JournalPlayer> player;
+    std::unique_ptr<JournalRecorder> recorder;
+    Backend* seam = &backend;
+    if (replaying) {
+        JournalReader reader;
+        std::string error;
+        if (!open_journal_to_play(FileSystem(data), replay_path, reader, journal.frames_to_play, error)) {
+            std::fprintf(stderr, "kachelwerk-sim: %s\n", error.c_str());
+            return 2;
+        }
+        player = std::make_unique<JournalPlayer>(backend, std::move(reader));
+        journal.player = player.get();
+        seam = player.get();
+    } else if (const char* record = std::getenv("KW_JOURNAL"); record != nullptr && *record != '\0' && !editing) {
+        recorder = std::make_unique<JournalRecorder>(backend);
+        recorder->stream_to(record);
+        journal.recorder = recorder.get();
+        seam = recorder.get();
+    }
+    Platform platform(*seam, data);
     Game game(platform);
+    if (journal.player != nullptr || journal.recorder != nullptr) game.journal = &journal;
     EditorState editor;
     try {
-        if (editing) start_editor(game, editor, map);
-        else start_up(game);
+        if (editing) {
+            start_editor(game, editor, map);
+        } else {
+            begin_journal_start_up(game);
+            start_up(game);
+            begin_journal_frames(game);
+        }
     } catch (const ProgramEnded& end) {
         return end.status == 0 ? 0 : 1;
     }
+    if (replaying && journal.differing_frame >= 0) return report_difference(journal);
 
     EditorState* edited = editing ? &editor : nullptr;
-    if (script == "-") return run_script(std::cin, backend, game, edited);
-    std::ifstream in(script, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kachelwerk-sim: cannot read %s\n", script.c_str());
-        return 2;
+    int status = 0;
+    if (replaying && !have_script) {
+        std::istringstream none;
+        status = run_script(none, backend, game, edited);
+    } else if (script == "-") {
+        status = run_script(std::cin, backend, game, edited);
+    } else {
+        std::ifstream in(script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kachelwerk-sim: cannot read %s\n", script.c_str());
+            return 2;
+        }
+        status = run_script(in, backend, game, edited);
     }
-    return run_script(in, backend, game, edited);
+    if (recorder) recorder->flush();
+    return status;
 }

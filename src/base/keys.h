@@ -12,6 +12,7 @@ inline constexpr int32_t key_minus = 12, key_equals = 13;         // - and =, + 
 inline constexpr int32_t key_bracket_right = 27, key_slash = 53;  // + and - on a German keyboard
 inline constexpr int32_t key_keypad_minus = 74, key_keypad_plus = 78;
 inline constexpr int32_t key_y = 21, key_s = 31, key_z = 44, key_b = 48, key_f = 33;
+inline constexpr int32_t key_f8 = 66;  // writes the journal of the session so far
 inline constexpr int32_t key_left_ctrl = 29, key_right_ctrl = 0x9D, key_left_shift = 42;
 
 // Mouse buttons by number, as mouse_button takes them.

@@ -42,6 +42,10 @@ inline constexpr const char* not_mobile = "Objekt ist nicht mobil!";
 inline constexpr const char* path_underway = "Ist unterwegs!";
 inline constexpr const char* path_arrived = "Ziel erreicht!";
 inline constexpr const char* path_unreachable = "Ziel nicht erreichbar!";
+// A journal of the session written beside the program (F8), or why not.
+inline std::string journal_written(const std::string& name) { return "Journal gespeichert: " + name; }
+inline std::string journal_not_written(const std::string& reason) { return "Journal nicht gespeichert: " + reason; }
+inline constexpr const char* journal_too_long = "zu lang, um es im Speicher zu halten";
 
 // The panel strip and the frame rate.
 inline constexpr const char* frame_rate_label = "Frames/Sekunde: ";

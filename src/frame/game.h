@@ -18,11 +18,15 @@ struct DataState {
     uint64_t digest = 0;
 };
 
+struct SessionJournal;
+
 struct Game : UiLayer {
     explicit Game(Platform& p) : UiLayer(p) {}
 
     TimerState timer;
     DataState data;
+    // The journal that records or plays back this session, if any.
+    SessionJournal* journal = nullptr;
 };
 
 }  // namespace kw
