@@ -6,7 +6,7 @@
 
 #include "base/keys.h"
 #include "base/messages.h"
-#include "base/word_hash.h"
+#include "base/hash.h"
 #include "frame/game.h"
 #include "platform/safe_write.h"
 #include "platform/workers.h"
@@ -149,7 +149,7 @@ bool open_journal_to_play(const FileSystem& files, const std::string& host_path,
 std::string first_differing_data_file(const FileSystem& files, const std::vector<FileReadNote>& recorded) {
     for (const FileReadNote& note : recorded) {
         const auto bytes = files.read_file_start(note.path, static_cast<size_t>(std::min<uint64_t>(note.size, max_data_file_bytes)));
-        if (!bytes || bytes->size() != note.size || hash_bytes(bytes->data(), bytes->size()) != note.digest)
+        if (!bytes || bytes->size() != note.size || hash64(*bytes) != note.digest)
             return note.path;
     }
     return {};

@@ -18,7 +18,7 @@ struct Game;
 struct SessionJournal {
     JournalRecorder* recorder = nullptr;  // recording the session
     JournalPlayer* player = nullptr;      // or playing one back
-    GridDigestCache digests;
+    StateDigestCache digests;
     std::vector<FileReadNote> reads;  // the data files start-up read
     bool copy_key_held = false;       // F8 counts once a press
 

@@ -1,9 +1,25 @@
 #include "frame/state_digest.h"
 
-#include "base/word_hash.h"
+#include <bit>
+#include <cstring>
+
+#include "base/hash.h"
 #include "frame/game.h"
 
 namespace kw {
+
+namespace {
+
+// The words gathered, as a 32-bit digest.
+uint32_t digest_of(const std::vector<uint32_t>& words) {
+    const uint64_t h = hash64(words.data(), words.size() * sizeof(uint32_t));
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+void add(std::vector<uint32_t>& words, int32_t v) { words.push_back(static_cast<uint32_t>(v)); }
+void add(std::vector<uint32_t>& words, float v) { words.push_back(std::bit_cast<uint32_t>(v)); }
+
+}  // namespace
 
 const char* state_part_name(StatePart part) {
     switch (part) {
@@ -16,88 +32,81 @@ const char* state_part_name(StatePart part) {
     return "?";
 }
 
-uint32_t objects_digest(const Game& game) {
-    WordHash h;
+uint32_t objects_digest(const Game& game, StateDigestCache& cache) {
+    std::vector<uint32_t>& w = cache.words;
+    w.clear();
     for (const ObjectNode* n = game.objects.head; n != nullptr; n = n->next) {
         const WorldObject& o = n->object;
-        h.add_i32(n->id);
-        h.add_i32(o.Kind);
-        h.add_i32(o.State);
-        h.add_i32(o.Anim);
-        h.add_i32(o.Frame);
-        h.add_i32(o.FrameStart);
-        h.add_i32(o.TileX);
-        h.add_i32(o.TileY);
-        h.add_float(o.OffsetX);
-        h.add_float(o.OffsetY);
-        h.add_i32(o.StepDir);
-        h.add_i32(o.TargetX);
-        h.add_i32(o.TargetY);
-        h.add_i32(o.StepX);
-        h.add_i32(o.StepY);
-        h.add_i32(o.Stepping);
+        for (int32_t v : {n->id, o.Kind, o.State, o.Anim, o.Frame, o.FrameStart, o.TileX, o.TileY}) add(w, v);
+        add(w, o.OffsetX);
+        add(w, o.OffsetY);
+        for (int32_t v : {o.StepDir, o.TargetX, o.TargetY, o.StepX, o.StepY, o.Stepping}) add(w, v);
     }
-    h.add_u64(game.objects.size());
-    return h.finish32();
+    return digest_of(w);
 }
 
-uint32_t queues_digest(const Game& game) {
-    WordHash h;
+uint32_t queues_digest(const Game& game, StateDigestCache& cache) {
+    std::vector<uint32_t>& w = cache.words;
+    w.clear();
     for (const ObjectNode* n = game.objects.head; n != nullptr; n = n->next) {
         const WorldObject& o = n->object;
-        h.add_i32(n->id);
-        for (const BuildEntry& e : o.ToBuild) h.add_i32(e.code);
-        for (int32_t t : o.BuildTime) h.add_i32(t);
-        h.add_i32(o.BuildStart);
+        add(w, n->id);
+        for (const BuildEntry& e : o.ToBuild) add(w, e.code);
+        for (int32_t t : o.BuildTime) add(w, t);
+        add(w, o.BuildStart);
     }
-    return h.finish32();
+    return digest_of(w);
 }
 
-uint32_t grid_digest(const Game& game, GridDigestCache& cache) {
+uint32_t grid_digest(const Game& game, StateDigestCache& cache) {
     const MapGrid& m = game.map_grid;
     const uint64_t tiles = m.tile_stamp(), blocked = m.blocked_stamp();
-    if (cache.valid && cache.tile_stamp == tiles && cache.blocked_stamp == blocked) return cache.digest;
-    WordHash h;
-    h.add_i32(m.width);
-    h.add_i32(m.height);
+    if (cache.grid_valid && cache.tile_stamp == tiles && cache.blocked_stamp == blocked) return cache.grid;
     const auto tile_layer = m.layer(layer_tile);
     const auto blocked_layer = m.layer(layer_blocked);
-    h.add_bytes(tile_layer.data(), tile_layer.size_bytes());
-    h.add_bytes(blocked_layer.data(), blocked_layer.size_bytes());
-    cache = {tiles, blocked, h.finish32(), true};
-    return cache.digest;
+    const uint64_t size = (static_cast<uint64_t>(static_cast<uint32_t>(m.width)) << 32) | static_cast<uint32_t>(m.height);
+    const uint64_t h = hash64(blocked_layer.data(), blocked_layer.size_bytes(),
+                              hash64(tile_layer.data(), tile_layer.size_bytes(), size));
+    cache.tile_stamp = tiles;
+    cache.blocked_stamp = blocked;
+    cache.grid = static_cast<uint32_t>(h ^ (h >> 32));
+    cache.grid_valid = true;
+    return cache.grid;
 }
 
-uint32_t camera_digest(const Game& game) {
-    WordHash h;
-    h.add_float(game.camera.camera_x);
-    h.add_float(game.camera.camera_y);
-    h.add_i32(game.view.mouse_tile_x);
-    h.add_i32(game.view.mouse_tile_y);
-    return h.finish32();
+uint32_t camera_digest(const Game& game, StateDigestCache& cache) {
+    std::vector<uint32_t>& w = cache.words;
+    w.clear();
+    add(w, game.camera.camera_x);
+    add(w, game.camera.camera_y);
+    add(w, game.view.mouse_tile_x);
+    add(w, game.view.mouse_tile_y);
+    return digest_of(w);
 }
 
-uint32_t selection_digest(const Game& game) {
+uint32_t selection_digest(const Game& game, StateDigestCache& cache) {
     const CommandState& c = game.commands;
-    WordHash h;
-    h.add_i32(c.selected_object != nullptr ? node_of(c.selected_object)->id : -1);
-    h.add_i32(c.command_mode);
-    h.add_i32(c.chosen_build_kind);
-    h.add_i32(c.target_tile_x);
-    h.add_i32(c.target_tile_y);
-    h.add_i32(static_cast<int32_t>(c.selected_path_status));
-    h.add_i32(game.menu.menu_click_latch);
-    h.add_i32(game.clock.last_frame_clock);
-    h.add_i32(game.clock.frame_time);
-    h.add_i32(game.panel.frames_per_second);
-    h.add_bytes(game.panel.notice.data(), game.panel.notice.size());
-    h.add_i32(game.panel.notice_until);
-    return h.finish32();
+    std::vector<uint32_t>& w = cache.words;
+    w.clear();
+    add(w, c.selected_object != nullptr ? node_of(c.selected_object)->id : -1);
+    for (int32_t v : {static_cast<int32_t>(c.command_mode), c.chosen_build_kind, c.target_tile_x, c.target_tile_y,
+                      static_cast<int32_t>(c.selected_path_status), game.menu.menu_click_latch,
+                      game.clock.last_frame_clock, game.clock.frame_time, game.panel.frames_per_second,
+                      game.panel.notice_until})
+        add(w, v);
+    const std::string& notice = game.panel.notice;
+    for (size_t i = 0; i < notice.size(); i += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, notice.data() + i, std::min<size_t>(4, notice.size() - i));
+        w.push_back(word);
+    }
+    add(w, static_cast<int32_t>(notice.size()));
+    return digest_of(w);
 }
 
-FrameDigest state_digest(const Game& game, GridDigestCache& cache) {
-    return {objects_digest(game), queues_digest(game), grid_digest(game, cache), camera_digest(game),
-            selection_digest(game)};
+FrameDigest state_digest(const Game& game, StateDigestCache& cache) {
+    return {objects_digest(game, cache), queues_digest(game, cache), grid_digest(game, cache),
+            camera_digest(game, cache), selection_digest(game, cache)};
 }
 
 }  // namespace kw

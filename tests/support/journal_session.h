@@ -10,7 +10,7 @@
 
 #include "base/config.h"
 #include "base/keys.h"
-#include "base/word_hash.h"
+#include "base/hash.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
 #include "frame/session_journal.h"
@@ -22,7 +22,7 @@ namespace kw::test {
 
 inline uint64_t screen_digest(const Platform& p) {
     const Surface& s = p.back_buffer();
-    return hash_bytes(s.pixels.data(), s.pixels.size() * sizeof(uint32_t));
+    return hash64(s.pixels.data(), s.pixels.size() * sizeof(uint32_t));
 }
 
 // A game on a journal's recorder or player around the headless backend.
