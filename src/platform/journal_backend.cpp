@@ -226,7 +226,11 @@ MouseSnapshot JournalPlayer::poll_mouse(int32_t w, int32_t h) {
 }
 
 KeyboardSnapshot JournalPlayer::poll_keyboard() {
-    if (held_) return last_keys_;
+    if (held_) {
+        KeyboardSnapshot still;
+        still.down = last_keys_.down;  // held keys stay held; no press happens between frames
+        return still;
+    }
     if (pacing_) {
         const KeyboardSnapshot live = inner_.poll_keyboard();
         if (live.down[1]) inner_.end_program(0);  // Escape: the watcher has seen enough

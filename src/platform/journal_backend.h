@@ -59,6 +59,7 @@ public:
     bool screen_active() override { return inner_.screen_active(); }
     MouseSnapshot poll_mouse(int32_t w, int32_t h) override { return inner_.poll_mouse(w, h); }
     KeyboardSnapshot poll_keyboard() override { return inner_.poll_keyboard(); }
+    std::string key_name(int32_t code) override { return inner_.key_name(code); }
     uint32_t now_ms() override { return inner_.now_ms(); }
     void message_box(const std::string& title, const std::string& text, MessageIcon icon) override {
         inner_.message_box(title, text, icon);

@@ -205,14 +205,18 @@ void JournalWriter::keys(const KeyboardSnapshot& k) {
     std::string changed;
     for (size_t i = 0; i < k.down.size(); ++i)
         if (k.down[i] != last_keys_.down[i]) changed.push_back(static_cast<char>(i));
-    if (changed.empty()) {
+    const size_t presses = std::min(k.press_count, KeyboardSnapshot::max_presses);
+    if (changed.empty() && presses == 0) {
         events_.push_back(static_cast<char>(tag_keys_same));
         return;
     }
     events_.push_back(static_cast<char>(tag_keys));
     put_varint(events_, changed.size());
     events_.append(changed);
-    last_keys_ = k;
+    put_varint(events_, presses);
+    for (size_t i = 0; i < presses; ++i)
+        put_varint(events_, static_cast<uint64_t>(zigzag(k.presses[i].code)) << 1 | (k.presses[i].ctrl ? 1 : 0));
+    last_keys_.down = k.down;
 }
 
 void JournalWriter::active(bool yes) {
@@ -457,18 +461,26 @@ bool JournalReader::decode(JournalEvent& e) {
             }
             case tag_keys_same:
                 e.kind = JournalEvent::Kind::keys;
-                e.keys = last_keys_;
+                e.keys = KeyboardSnapshot{};
+                e.keys.down = last_keys_.down;
                 break;
             case tag_keys: {
                 const uint64_t n = c.varint(64);
-                if (!c.ok || n == 0 || n > 256) return damaged();
-                KeyboardSnapshot k = last_keys_;
+                if (!c.ok || n > 256) return damaged();
+                KeyboardSnapshot k;
+                k.down = last_keys_.down;
                 for (uint64_t i = 0; i < n; ++i) {
                     const uint8_t code = c.byte();
                     k.down[code] = !k.down[code];
                 }
+                const uint64_t presses = c.varint(64);
+                if (!c.ok || presses > KeyboardSnapshot::max_presses || (n == 0 && presses == 0)) return damaged();
+                for (uint64_t i = 0; i < presses; ++i) {
+                    const uint64_t p = c.varint(33);
+                    k.add_press({unzigzag(static_cast<uint32_t>(p >> 1)), (p & 1) != 0});
+                }
                 if (!c.ok) return damaged();
-                last_keys_ = k;
+                last_keys_.down = k.down;
                 e.kind = JournalEvent::Kind::keys;
                 e.keys = k;
                 break;

@@ -67,6 +67,8 @@ TEST(JournalFormat, EveryValueReadsBackAsWritten) {
                 e.kind = JournalEvent::Kind::keys;
                 e.keys.down[pick(0, 255)] = true;
                 if (pick(0, 1)) e.keys.down[pick(0, 255)] = true;
+                for (uint32_t i = 0, n = pick(0, 2) ? 0 : pick(0, 40); i < n; ++i)
+                    e.keys.add_press({static_cast<int32_t>(pick(0, 300)) - 20, pick(0, 1) == 1});
                 w.keys(e.keys);
                 break;
             case 4:
@@ -135,7 +137,14 @@ TEST(JournalFormat, EveryValueReadsBackAsWritten) {
                 EXPECT_EQ(e.mouse.left, x.mouse.left);
                 EXPECT_EQ(e.mouse.right, x.mouse.right);
                 break;
-            case JournalEvent::Kind::keys: EXPECT_EQ(e.keys.down, x.keys.down) << "value " << i; break;
+            case JournalEvent::Kind::keys:
+                EXPECT_EQ(e.keys.down, x.keys.down) << "value " << i;
+                ASSERT_EQ(e.keys.press_count, x.keys.press_count) << "value " << i;
+                for (size_t p = 0; p < x.keys.press_count; ++p) {
+                    EXPECT_EQ(e.keys.presses[p].code, x.keys.presses[p].code);
+                    EXPECT_EQ(e.keys.presses[p].ctrl, x.keys.presses[p].ctrl);
+                }
+                break;
             case JournalEvent::Kind::fact: EXPECT_EQ(e.fact, x.fact); [[fallthrough]];
             case JournalEvent::Kind::clock:
             case JournalEvent::Kind::active:
