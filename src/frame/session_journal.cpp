@@ -8,7 +8,7 @@
 #include "base/messages.h"
 #include "base/hash.h"
 #include "frame/game.h"
-#include "platform/safe_write.h"
+#include "frame/frame_loop.h"
 #include "platform/workers.h"
 
 namespace kw {
@@ -22,11 +22,21 @@ std::string write_journal_copy(Game& game, const JournalRecorder& recorder) {
     const std::string session = recorder.writer().session();
     if (session.empty()) return msg::journal_not_written(msg::journal_too_long);
     const std::string name = journal_copy_name();
-    const auto host = game.platform.files().resolve_for_writing(name);
-    std::string reason = "der Ordner fehlt";
-    if (!host || !write_file_safely(*host, session.data(), session.size(), &reason))
+    std::string reason;
+    bool in_user_folder = false;
+    if (!game.platform.files().write_file(name, session.data(), session.size(), &reason, &in_user_folder))
         return msg::journal_not_written(reason);
-    return msg::journal_written(name);
+    const std::string written = msg::journal_written(name);
+    if (!in_user_folder) return written;
+    const std::string note = saved_in_user_folder(game.platform, written);
+    tell_on_standard_error(note);
+    return note;
+}
+
+// The note stays up on the status line for a while of the frame clock.
+void show_journal_notice(Game& game, const std::string& notice) {
+    game.panel.notice = notice;
+    game.panel.notice_at = game.clock.last_frame_clock;
 }
 
 void note_difference(Game& game, SessionJournal& j, const std::string& what, const std::string& parts = {}) {
@@ -64,7 +74,7 @@ void begin_journal_frames(Game& game) {
     const FrameDigest digest = state_digest(game, j->digests);
     if (j->recorder != nullptr) {
         JournalHeader header;
-        header.threads = static_cast<uint32_t>(usable_processors());
+        header.threads = static_cast<uint32_t>(worker_threads());
         header.data_files = j->reads;
         header.start_digest = digest;
         j->recorder->begin_frames(header);
@@ -94,7 +104,7 @@ void end_journal_frame(Game& game) {
         if (copy_asked) {
             const std::string notice = write_journal_copy(game, *j->recorder);
             j->recorder->note(notice);
-            show_notice(game, notice);
+            show_journal_notice(game, notice);
         }
         j->recorder->frame_end(state_digest(game, j->digests));
         return;
@@ -102,7 +112,7 @@ void end_journal_frame(Game& game) {
     if (j->player == nullptr || j->differing_frame >= 0) return;
     if (copy_asked) {
         std::string notice;
-        if (j->player->note(notice)) show_notice(game, notice);
+        if (j->player->note(notice)) show_journal_notice(game, notice);
     }
     FrameDigest recorded{};
     if (!j->player->frame_end(recorded)) {

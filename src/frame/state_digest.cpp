@@ -92,7 +92,7 @@ uint32_t selection_digest(const Game& game, StateDigestCache& cache) {
     for (int32_t v : {static_cast<int32_t>(c.command_mode), c.chosen_build_kind, c.target_tile_x, c.target_tile_y,
                       static_cast<int32_t>(c.selected_path_status), game.menu.menu_click_latch,
                       game.clock.last_frame_clock, game.clock.frame_time, game.panel.frames_per_second,
-                      game.panel.notice_until})
+                      game.panel.notice_at})
         add(w, v);
     const std::string& notice = game.panel.notice;
     for (size_t i = 0; i < notice.size(); i += 4) {

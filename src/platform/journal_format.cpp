@@ -535,8 +535,7 @@ bool check_journal(const std::string& bytes, int64_t& frames, std::string& error
         return false;
     }
     JournalEvent e;
-    while (r.next(e)) {
-    }
+    while (r.next(e)) r.skip_clock_run();
     frames = r.frames_read();
     error = r.error();
     return error.empty();

@@ -138,6 +138,10 @@ public:
     bool next(JournalEvent& event);
     const std::string& error() const { return error_; }
     bool cut_off() const { return cut_off_; }
+    // Passes over the rest of a run of equal clock readings at once: a
+    // reader that wants only the frames need not take a run of four billion
+    // one by one.
+    void skip_clock_run() { clock_run_ = 0; }
     int64_t frames_read() const { return frames_; }
     // True while the values read are start-up's.
     bool in_start_up() const { return in_start_up_; }

@@ -1,10 +1,7 @@
 // Recording a session on the headless backend and playing it back.
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,8 +12,8 @@
 #include "frame/game.h"
 #include "frame/session_journal.h"
 #include "frame/start_up.h"
+#include "support/random_player.h"
 #include "platform/headless/headless_backend.h"
-#include "world/projection.h"
 
 namespace kw::test {
 
@@ -63,67 +60,6 @@ struct JournalGame {
         start_up(*game);
         begin_journal_frames(*game);
     }
-};
-
-// Random input that a player might give, and a random clock: the pointer
-// anywhere, buttons, focus, and now and then a plan of clicks that selects
-// an object and gives it a build or production order.
-class RandomPlayer {
-public:
-    explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
-
-    void next_frame(HeadlessBackend& b, const Game& g) {
-        const int roll = pick(0, 99);
-        if (!plan_.empty()) {
-            plan_.front()(b);
-            plan_.pop_front();
-        } else if (roll < 3) {
-            plan_orders(g);
-        } else if (roll < 20) {
-            const int where = pick(0, 9);
-            if (where < 6) {
-                b.mouse.x = pick(0, screen_width - 101);
-                b.mouse.y = pick(0, screen_height - 1);
-            } else if (where < 8) {
-                b.mouse.x = screen_width - 90 + pick(0, 2) * 30 + pick(0, 30);
-                b.mouse.y = (pick(0, 1) ? 150 : 270) + pick(0, 2) * 40 + pick(0, 30);
-            } else {
-                b.mouse.x = pick(0, 1) ? pick(0, 49) : pick(screen_width - 49, screen_width - 1);
-                b.mouse.y = pick(0, screen_height - 1);
-            }
-        } else if (roll < 28) {
-            b.mouse.left = !b.mouse.left;
-        } else if (roll < 34) {
-            b.mouse.right = !b.mouse.right;
-        } else if (roll == 34) {
-            b.focus = !b.focus;
-        } else if (roll == 35) {
-            b.keys.down[static_cast<size_t>(pick(2, 11))] ^= true;
-        }
-        const int t = pick(0, 999);
-        b.clock += t < 5 ? 0u : t < 990 ? static_cast<uint32_t>(pick(1, 40)) : static_cast<uint32_t>(pick(0, 3000));
-    }
-
-private:
-    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-    void press_at(int32_t x, int32_t y) {
-        plan_.push_back([x, y](HeadlessBackend& b) { b.mouse = {x, y, true, false}; });
-        plan_.push_back([](HeadlessBackend& b) { b.mouse.left = false; });
-    }
-    void plan_orders(const Game& g) {
-        const auto n = static_cast<size_t>(pick(0, static_cast<int>(g.objects.size()) - 1));
-        const WorldObject& o = g.objects.store[n].object;
-        const ObjectType& k = g.kinds.object_kinds[static_cast<size_t>(o.Kind)];
-        const TileOrigin origin = tile_origin(g, o.TileX, o.TileY);
-        press_at(origin.x + static_cast<int32_t>(o.OffsetX), origin.y + static_cast<int32_t>(o.OffsetY) - k.height / 2);
-        const bool building = k.speed == 0.0f;
-        for (int i = 0, presses = building ? pick(1, 4) : 1; i < presses; ++i)
-            press_at(screen_width - 90 + pick(0, 1) * 30 + 12, (building ? 270 : 150) + 12);
-        if (!building) press_at(pick(60, screen_width - 160), pick(60, screen_height - 60));
-    }
-
-    std::mt19937 rng_;
-    std::deque<std::function<void(HeadlessBackend&)>> plan_;
 };
 
 }  // namespace kw::test

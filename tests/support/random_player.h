@@ -19,7 +19,9 @@ namespace kw::test {
 
 class RandomPlayer {
 public:
-    RandomPlayer(HeadlessGame& h, uint32_t seed) : h_(h), rng_(seed) {}
+    RandomPlayer(HeadlessGame& h, uint32_t seed) : RandomPlayer(h.backend, h.game, seed) {}
+    // The input goes to this backend, the orders are planned on this game.
+    RandomPlayer(HeadlessBackend& backend, const Game& game, uint32_t seed) : h_{backend, game}, rng_(seed) {}
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
@@ -74,7 +76,10 @@ private:
         if (!building) press_at(pick(60, screen_width - 160), pick(60, screen_height - 60));
     }
 
-    HeadlessGame& h_;
+    struct {
+        HeadlessBackend& backend;
+        const Game& game;
+    } h_;
     std::mt19937 rng_;
     std::deque<std::function<void()>> plan_;
 };

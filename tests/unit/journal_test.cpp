@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "mapgen/map_generator.h"
 #include "mapgen/map_text.h"
+#include "platform/workers.h"
 #include "support/journal_session.h"
 #include "support/test_game.h"
 
@@ -162,9 +163,9 @@ TEST(JournalFormat, EveryValueReadsBackAsWritten) {
 }
 
 // Random sessions on random maps and packs (the map's size and cells, the
-// animations' timing), with buildings put up and products made: the replay
-// gives every frame's state digest and a screenshot every 250 frames as the
-// session had them.
+// animations' timing), with buildings put up and products made: the replay,
+// on another number of worker threads, gives every frame's state digest and
+// a screenshot every 250 frames as the session had them.
 TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
     size_t objects_made = 0;
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -183,12 +184,12 @@ TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
         const std::string root = folder.path().string();
 
         auto rec = test::JournalGame::recording(root, 0xFFFFFFFFu - 5000u - seed * 977u);
-        test::RandomPlayer player(seed * 31u);
+        test::RandomPlayer player(rec->backend, *rec->game, seed * 31u);
         std::vector<uint64_t> shots;
         const size_t objects_at_start = rec->game->objects.size();
         const int frames = 1500;
         for (int f = 1; f <= frames; ++f) {
-            player.next_frame(rec->backend, *rec->game);
+            player.next_frame();
             ASSERT_NO_THROW(run_frame(*rec->game)) << "frame " << f;
             if (f % 250 == 0) shots.push_back(test::screen_digest(*rec->platform));
         }
@@ -196,6 +197,7 @@ TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
         rec->recorder().flush();
         const std::string journal = rec->recorder().writer().session();
 
+        set_worker_threads(static_cast<int32_t>(seed * 3 - 2));  // 1, 4, 7
         auto play = test::JournalGame::playing(root, journal);
         ASSERT_NE(play, nullptr);
         ASSERT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
@@ -207,6 +209,7 @@ TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
             }
         }
         EXPECT_EQ(play->game->objects.size(), rec->game->objects.size());
+        set_worker_threads(0);
     }
     EXPECT_GT(objects_made, 0u) << "no building finished and nothing was produced: the sessions prove little";
 }
@@ -271,7 +274,7 @@ TEST(JournalCopy, F8WritesTheSessionSoFarAndTheStreamHoldsItToo) {
     for (const auto& e : fs::directory_iterator(folder.path()))
         if (e.path().extension() == ".kwj" && e.path().filename().string().rfind("Journal-", 0) == 0) copies.push_back(e.path());
     ASSERT_EQ(copies.size(), 1u) << "one press, one copy";
-    EXPECT_EQ(status_line_text(*rec->game), msg::journal_written(copies[0].filename().string()));
+    EXPECT_EQ(rec->game->panel.notice, msg::journal_written(copies[0].filename().string()));
 
     int64_t frames = 0;
     std::string error;
@@ -286,7 +289,7 @@ TEST(JournalCopy, F8WritesTheSessionSoFarAndTheStreamHoldsItToo) {
     ASSERT_NE(play, nullptr);
     for (int f = 1; f <= 300; ++f) run_frame(*play->game);
     EXPECT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
-    EXPECT_EQ(status_line_text(*play->game), status_line_text(*rec->game));
+    EXPECT_EQ(play->game->panel.notice, rec->game->panel.notice);
 
     // A session past the memory kept for copies is not written half.
     JournalWriter small(64);
