@@ -15,6 +15,15 @@ PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-d
 
 .PHONY: run edit reset-pack test deps build bench bench-window fuzz soak tsan clean
 
+WEB ?= $(BUILD)/web
+WEB_PORT ?= 8080
+# The browser build: Debian's emscripten (its JavaScript optimiser needs
+# Debian's acorn, found through NODE_PATH since the machine's node may be
+# another), Chromium for the browser tests.
+WEB_PACKAGES = emscripten node-acorn chromium
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web web-deps serve-web test-web web-figures
+
 deps:
 	@missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
@@ -59,11 +68,36 @@ reset-pack: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-web
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_SANITIZE=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 KW_SOAK_FRAMES=1000 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+
+web-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+
+# build/web: the page, the program (.js, .wasm) and its data (the default
+# pack and the glyph atlas, both made by the desktop build).
+web: build web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-cmake -DCMAKE_BUILD_TYPE=Release -DKW_NATIVE_BIN=$(abspath $(BUILD))/bin
+	$(WEB_ENV) cmake --build $(BUILD)/web-cmake -j $(JOBS) --target kachelwerk_web
+	rm -rf $(WEB) && mkdir -p $(WEB)
+	cp web/index.html web/page.js $(addprefix $(BUILD)/web-cmake/bin/kachelwerk_web.,js wasm data) $(WEB)/
+
+serve-web: web
+	node web/serve.mjs $(WEB) $(WEB_PORT)
+
+# The page in headless Chromium against the headless runner's screens.
+test-web: web
+	cd tests/web && npm ci --prefer-offline --no-audit --no-fund
+	node tests/web/run.mjs $(WEB) $(BUILD)/bin/kachelwerk-sim
+
+# Download size, start-up time and frame rates of the page on two processors.
+web-figures: web
+	cd tests/web && npm ci --prefer-offline --no-audit --no-fund
+	taskset -c 0,1 node tests/web/figures.mjs $(WEB)
 
 # Each fuzz target runs FUZZ_SECONDS from its committed seed corpus (in a
 # scratch copy, so new inputs stay out of the tree); findings end the run.
@@ -100,4 +134,4 @@ bench-window: build
 	bash bench/window_bench.sh $(BUILD)/bin $(WINDOW_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) tests/web/node_modules

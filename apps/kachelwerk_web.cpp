@@ -6,19 +6,23 @@
 // again on a pack dropped onto it (kw_play_pack). Arguments, from the page's
 // address: --clock MS --step MS set a fixed clock that starts at MS and moves
 // by the step before each frame, as the headless runner's does; --paused
-// runs frames only as kw_allow_frames lets it (tests step the game).
+// runs frames only as kw_allow_frames lets it (tests step the game);
+// --walkers N adds N units of the first kind on free tiles, each sent to
+// another free tile (the scene of the frame-rate figures).
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "base/keys.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
 #include "frame/start_up.h"
+#include "objects/object_list.h"
 #include "platform/web/web_backend.h"
 
 EM_JS(void, kw_page_ended, (int status), {
@@ -45,6 +49,30 @@ int64_t frames_allowed = -1;  // -1: no limit
 int64_t frames_run = 0;
 double frame_work_ms = 0;  // the frames' own work, summed
 bool running = false;
+int32_t walkers = 0;
+
+// Units on free tiles, each with a free tile to walk to, from a fixed seed.
+void add_walkers(Game& game, int32_t count) {
+    const MapGrid& grid = game.map_grid;
+    if (game.kinds.object_kinds.empty() || grid.width <= 0 || grid.height <= 0) return;
+    std::mt19937 random(1000);
+    std::uniform_int_distribution<int32_t> column(1, grid.width), row(1, grid.height);
+    auto free_tile = [&] {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const int32_t x = column(random), y = row(random);
+            if (grid.blocked(x, y) == 0) return std::pair{x, y};
+        }
+        return std::pair{1, 1};
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        const auto [x, y] = free_tile();
+        WorldObject& unit = create_object(game, 0);
+        set_start_values(game, unit, x, y);
+        const auto [tx, ty] = free_tile();
+        unit.TargetX = tx;
+        unit.TargetY = ty;
+    }
+}
 
 void end_session(int status) {
     emscripten_cancel_main_loop();
@@ -91,6 +119,7 @@ bool start_game(const char* folder) {
         kw_page_ended(end.status);
         return false;
     }
+    add_walkers(*session.game, walkers);
     running = true;
     emscripten_set_main_loop(frame, 0, false);
     return true;
@@ -121,6 +150,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--step") == 0 && has_value) {
             page_clock.fixed = true;
             page_clock.step = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--walkers") == 0 && has_value) {
+            walkers = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--paused") == 0) {
             frames_allowed = 0;
         }

@@ -24,7 +24,9 @@ endforeach()
 target_link_options(kachelwerk_web PRIVATE
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sEXPORTED_FUNCTIONS=_main,_kw_play_pack,_kw_allow_frames,_kw_frames_run,_kw_frame_work_ms,_kw_running
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,addRunDependency,removeRunDependency
+  # The player's folder kept in the browser's storage (page.js mounts it).
+  -lidbfs.js
   -sEXIT_RUNTIME=0
   ${KW_WEB_PRELOAD})
 set_target_properties(kachelwerk_web PROPERTIES SUFFIX ".js")

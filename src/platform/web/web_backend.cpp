@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,20 @@
 #include "platform/web/dom_keys.h"
 
 // The page's side (web/kachelwerk.js): showing a picture, a box, the end.
-EM_JS(void, kw_page_show, (const uint8_t* rgba, int w, int h), {
+// Puts the changed boxes (x, y, w, h in rects) of the RGBA picture on it.
+EM_JS(void, kw_page_show, (const uint8_t* rgba, int w, int h, const int32_t* rects, int count), {
     const canvas = Module["canvas"];
     if (!canvas) return;
     if (canvas.width != w || canvas.height != h) {
         canvas.width = w;
         canvas.height = h;
     }
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
-    canvas.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
+    const picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+    const context = canvas.getContext("2d");
+    for (let i = 0; i < count; ++i) {
+        const r = (rects >> 2) + 4 * i;
+        context.putImageData(picture, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+    }
 });
 EM_JS(void, kw_page_message, (const char* title, const char* text, int warning), {
     if (Module["showMessage"]) Module["showMessage"](UTF8ToString(title), UTF8ToString(text), !!warning);
@@ -58,17 +64,42 @@ public:
     bool open_windowed_screen(int32_t, int32_t, int32_t, int32_t w, int32_t h, bool) override { return open(w, h); }
     void close_screen() override { open_ = false; }
 
+    // Only what changed since the last picture goes to the canvas: each band
+    // of rows puts the columns that changed in any of its rows.
     void present(const Surface& back_buffer) override {
-        if (!open_ || back_buffer.width <= 0 || back_buffer.height <= 0) return;
+        const int32_t w = back_buffer.width, h = back_buffer.height;
+        if (!open_ || w <= 0 || h <= 0) return;
         const size_t n = back_buffer.pixels.size();
-        rgba_.resize(n);
-        // XRGB words to the canvas's R, G, B, A bytes (a little-endian word 0xAABBGGRR).
-        const uint32_t* src = back_buffer.pixels.data();
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t p = src[i];
-            rgba_[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+        rects_.clear();
+        if (shown_.size() != n || shown_w_ != w) {
+            shown_ = back_buffer.pixels;
+            shown_w_ = w;
+            rgba_.resize(n);
+            to_rgba(shown_.data(), rgba_.data(), n);
+            rects_.insert(rects_.end(), {0, 0, w, h});
+        } else {
+            for (int32_t band = 0; band < h; band += band_rows) {
+                const int32_t rows = std::min(band_rows, h - band);
+                int32_t left = w, right = 0;
+                for (int32_t y = band; y < band + rows; ++y) {
+                    const uint32_t* now = back_buffer.row(y);
+                    uint32_t* was = shown_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                    if (std::memcmp(now, was, static_cast<size_t>(w) * 4) == 0) continue;
+                    int32_t a = 0, z = w - 1;
+                    while (now[a] == was[a]) ++a;
+                    while (now[z] == was[z]) --z;
+                    std::memcpy(was + a, now + a, static_cast<size_t>(z - a + 1) * 4);
+                    to_rgba(now + a, rgba_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + a,
+                            static_cast<size_t>(z - a + 1));
+                    left = std::min(left, a);
+                    right = std::max(right, z + 1);
+                }
+                if (right > left) rects_.insert(rects_.end(), {left, band, right - left, rows});
+            }
         }
-        kw_page_show(reinterpret_cast<const uint8_t*>(rgba_.data()), back_buffer.width, back_buffer.height);
+        if (!rects_.empty())
+            kw_page_show(reinterpret_cast<const uint8_t*>(rgba_.data()), w, h, rects_.data(),
+                         static_cast<int>(rects_.size() / 4));
     }
     bool screen_active() override { return focused_; }
 
@@ -164,7 +195,19 @@ private:
     int32_t mouse_x_ = 0, mouse_y_ = 0;
     sdl::InputLatch<256> keys_;
     sdl::InputLatch<2> buttons_;
-    std::vector<uint32_t> rgba_;
+    static constexpr int32_t band_rows = 32;
+    // XRGB words to the canvas's R, G, B, A bytes (a little-endian word 0xAABBGGRR).
+    static void to_rgba(const uint32_t* src, uint32_t* dst, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t p = src[i];
+            dst[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+        }
+    }
+
+    std::vector<uint32_t> shown_;  // the picture on the canvas, as the back buffer held it
+    int32_t shown_w_ = 0;
+    std::vector<uint32_t> rgba_;   // the same for the canvas
+    std::vector<int32_t> rects_;
 };
 
 }  // namespace
