@@ -435,18 +435,23 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
         if (c.search.closed[static_cast<size_t>(m)] == 0) open[open_count++] = m;
     if (open_count == 0) return -1;
 
-    // Marks from a field when there is a whole one, else from a search that
-    // ends once it has met every open neighbour or the wave's reach.
+    // Marks from a field when it knows every open neighbour's distance,
+    // else from a search that ends once it has met every open neighbour or
+    // the wave's reach. A field that stops short of the region's end knows
+    // the cells within its reach, and beyond the wave's reach a cell's mark
+    // is 0 in any case.
     const DistanceField* f = find_field(c, target);
     // Units made in a building, all sent to its rally tile, start here.
     if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, from, target);
     if (f == nullptr) note_demand(c, target);
+    const auto knows = [&](const DistanceField& field, int32_t m) {
+        return !field.clipped || field.reach >= wave_top - 1 ||
+               field.distance[static_cast<size_t>(m)] != DistanceField::unreached;
+    };
+    if (f != nullptr && !std::all_of(open, open + open_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
     size_t count = 0;
     int32_t distance[4];
-    if (f == nullptr || f->clipped) {
-        f = nullptr;
-        count = breadth_first(c.search, stride, target, open, open_count, distance, wave_top - 1);
-    }
+    if (f == nullptr) count = breadth_first(c.search, stride, target, open, open_count, distance, wave_top - 1);
     int32_t best = -1, best_mark = -1;
     for (int32_t i = 0; i < open_count; ++i) {
         const int32_t m = open[i];

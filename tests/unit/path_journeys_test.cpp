@@ -240,6 +240,11 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
          never, {}, pen},
         {"a unit on a building walled in, one walled in later", 20, 6, {{5, 3, 18, 5}, {8, 3, 18, 5}},
          before_questions, {8, 4}, {{4, 3}, {6, 3}, {5, 2}, {5, 4}, {5, 3}, {7, 3}, {9, 3}, {8, 2}}},
+        // A field from the target that stops short of the map's far end.
+        {"units made in a workshop, one after another", 200, 6, {{90, 3, 100, 3}, {90, 3, 100, 3}, {90, 3, 100, 3}},
+         never, {}, {{90, 3}}},
+        {"units made in a workshop, and a wall round its door", 200, 6, {{90, 3, 100, 3}, {90, 3, 100, 3}},
+         before_questions, {91, 3}, {{90, 3}, {90, 2}, {90, 4}}},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> first;
