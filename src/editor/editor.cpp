@@ -298,7 +298,6 @@ bool handle_keys(Game& game, EditorState& editor) {
     // Escape held with nothing to lose ends the editor as it ends the game.
     const bool escape_down = p.key_down(key_escape);
     if (escape_down && !escape_pressed && !editor.unsaved) quit = true;
-    editor.escape_before = escape_down;
     return quit;
 }
 

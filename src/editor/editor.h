@@ -73,7 +73,6 @@ struct EditorState {
     std::string size_keys;  // "+/-" on most layouts
     // Input of the previous frame, for presses.
     bool left_before = false, right_before = false;
-    bool escape_before = false;
 };
 
 // The help lines and the size keys' signs, with the names the keys bear on

@@ -3,6 +3,8 @@
 # Ctrl+S chord sent at once (Ctrl and S down and up back to back) saves.
 # From 10 x 10, five steps give 500 x 500: Neu makes that map and Ctrl+S
 # writes it, 500 rows of 1500 digits and CR LF. Four steps would give 200.
+# Then ten strokes of trees, and ten quick Ctrl+Z and ten quick Ctrl+Y
+# chords: each chord is one step, so the file holds no tree and then ten.
 # Usage: bash editor_quick_keys.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
@@ -40,4 +42,30 @@ done
 size=$(stat -c %s "$map")
 [ "$size" -eq 751000 ] || kw_fail "the saved map has $size bytes, not the 751000 of 500 x 500 (200 x 200 is 120400, 1000 x 1000 is 3002000)"
 kw_running || kw_fail "the editor ended"
-echo "PASS: five taps of + 5 ms apart (xdotool ran $took ms) made five steps (10 to 500), and a quick Ctrl+S saved"
+
+# trees_saved N: Ctrl+S, then waits for a file of 500 x 500 holding N trees.
+trees_saved() {
+    local trees=-1
+    xdotool key ctrl+s || kw_fail "xdotool key ctrl+s"
+    for _ in $(seq 1 50); do
+        sleep 0.1
+        [ "$(stat -c %s "$map")" -eq 751000 ] || continue
+        trees=$(tr -cd 2 <"$map" | wc -c)
+        [ "$trees" -eq "$1" ] && return 0
+    done
+    kw_fail "the saved map holds $trees trees, not $1 ($2)"
+}
+kw_hold 3 0.1
+for x in $(seq 300 60 840); do
+    xdotool mousemove "$x" 500 click 1 || kw_fail "xdotool click at $x 500"
+    sleep 0.15
+done
+trees_saved 10 "ten strokes"
+# Chords 5 ms apart, like the taps above.
+xdotool key --delay 5 ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z || kw_fail "xdotool ctrl+z"
+sleep 0.3
+trees_saved 0 "after ten quick Ctrl+Z"
+xdotool key --delay 5 ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y ctrl+y || kw_fail "xdotool ctrl+y"
+sleep 0.3
+trees_saved 10 "after ten quick Ctrl+Y"
+echo "PASS: five taps of + 5 ms apart (xdotool ran $took ms) made five steps (10 to 500); ten quick Ctrl+Z and ten Ctrl+Y chords made ten steps each; quick Ctrl+S saved"
