@@ -75,6 +75,8 @@ void start_up_pictures(Game& game) {
     game.commands.chosen_build_kind = no_kind;
     game.path = PathSearch{};
     game.path.wave_top = -1;
+    // With the caches off every step is the wave itself.
+    game.path.literal_waves = !game.platform.caches_on();
 
     check_platform(game);
     load_object_kinds(game.platform, game.kinds);

@@ -242,6 +242,14 @@ void sort_objects(ObjectList& list, const TileSet& tiles) {
     list.tail = order.back();
 }
 
-void sort_objects(ObjectLayer& game) { sort_objects(game.objects, game.tiles); }
+void sort_objects(ObjectLayer& game) {
+    if (!game.platform.caches_on()) {
+        // Nothing of the last pass is trusted: the order is read from the
+        // links and every K(c) worked out again.
+        game.objects.last_order.clear();
+        game.objects.depth_terms.clear();
+    }
+    sort_objects(game.objects, game.tiles);
+}
 
 }  // namespace kw

@@ -10,7 +10,9 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/blitter.h"
 #include "platform/bmp.h"
@@ -18,7 +20,21 @@
 
 namespace kw {
 
-Platform::Platform(Backend& b, std::string root) : backend_(b), files_(std::move(root)) {}
+namespace {
+
+bool caches_wanted() {
+    const char* v = std::getenv("KW_CACHES");
+    return v == nullptr || std::string_view(v) != "off";
+}
+
+}  // namespace
+
+Platform::Platform(Backend& b, std::string root) : backend_(b), files_(std::move(root)), caches_on_(caches_wanted()) {}
+
+void Platform::set_caches(bool on) {
+    caches_on_ = on;
+    if (!on) forget_kept_screen();
+}
 
 Platform::~Platform() {
     // Faces must close before the text engine does.

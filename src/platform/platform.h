@@ -114,6 +114,16 @@ public:
 
     Backend& backend() { return backend_; }
     FileSystem& files() { return files_; }
+
+    // Whether the engine keeps what it worked out between frames: the path
+    // search's fields and routes, the kept map picture, the pictures' opaque
+    // runs, the ordering pass's records of the last order. With caches off
+    // every frame works everything out anew and must show the same pixels
+    // and reach the same state; KW_CACHES=off in the environment starts a
+    // program that way (docs/ARCHITECTURE.md, "Caches and what they depend
+    // on").
+    bool caches_on() const { return caches_on_; }
+    void set_caches(bool on);
     const FileSystem& files() const { return files_; }
 
     // --- screen
@@ -252,6 +262,7 @@ private:
     Backend& backend_;
     FileSystem files_;
     Surface screen_;
+    bool caches_on_ = true;
     std::vector<uint32_t> kept_screen_;
     int32_t screen_w_ = 0, screen_h_ = 0;
     std::vector<std::shared_ptr<Surface>> sprites_;

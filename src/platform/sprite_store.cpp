@@ -189,7 +189,10 @@ void Platform::draw_sprite(SpriteSlot slot, int32_t x, int32_t y) {
 }
 
 void Platform::draw_sprite_keyed(SpriteSlot slot, int32_t x, int32_t y) {
-    if (const Surface* s = find_sprite(slot)) blit_keyed(*s, screen_, x, y, key_);
+    const Surface* s = find_sprite(slot);
+    if (s == nullptr) return;
+    if (caches_on_) blit_keyed(*s, screen_, x, y, key_);
+    else blit(*s, shown_part(*s), screen_, x, y, true, key_);
 }
 
 void Platform::grab_screen(SpriteSlot slot, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -138,7 +138,7 @@ void draw_map_tiles(WorldLayer& game) {
     MapPicture& picture = game.map_picture;
     const MapPictureKey key = map_picture_key(game);
     // The kept picture comes back where the rest of the last frame drew on it.
-    const bool draw = !(picture.kept == key && p.restore_kept_screen());
+    const bool draw = !(p.caches_on() && picture.kept == key && p.restore_kept_screen());
     if (draw) p.clear_screen(colour_black);
 
     // The mouse tile is picked in every frame, as the pointer moves over a
@@ -152,7 +152,7 @@ void draw_map_tiles(WorldLayer& game) {
     }
 
     if (draw) {
-        if (picture.drawn_last == key) {
+        if (p.caches_on() && picture.drawn_last == key) {
             p.keep_screen();
             picture.kept = key;
         } else {

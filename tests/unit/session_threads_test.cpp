@@ -1,14 +1,16 @@
 // One seeded session on the default pack, with workshops sending units to
 // their rally tiles and group orders for them beside a random player, played
-// with 1, 2, 4 and 8 worker threads and with the path search's caches off
-// (every step the wave itself): the objects, the path answers, the runner's
-// dump and the grid's layers after every frame must be the same in all of
-// them. KW_SESSION_FRAMES sets the length.
+// with 1, 2, 4 and 8 worker threads and with every cache off (every step the
+// wave itself, the map drawn anew, keyed pictures drawn pixel by pixel, the
+// order read from the links): the objects, the path answers, the runner's
+// dump, the grid's layers and the screen after every frame must be the same
+// in all of them. KW_SESSION_FRAMES sets the length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/frame_loop.h"
@@ -38,21 +40,32 @@ uint64_t fnv(uint64_t h, const void* data, size_t size) {
 }
 constexpr uint64_t fnv_start = 0xcbf29ce484222325ull;
 
+// The screen, eight bytes a step: five megabytes a frame.
+uint64_t screen_hash(const Surface& screen) {
+    uint64_t h = fnv_start;
+    const uint32_t* p = screen.pixels.data();
+    for (size_t i = 0; i + 1 < screen.pixels.size(); i += 2)
+        h = (h ^ (uint64_t{p[i]} | uint64_t{p[i + 1]} << 32)) * 0x100000001b3ull;
+    return h;
+}
+
 // After every frame, each as a hash: the object records, the path answers
 // and the runner's dump, and the path_mark and blocked layers of the map;
 // the dump itself of the frame `show`.
 struct Session {
-    std::vector<uint64_t> dumps, layers;
+    std::vector<uint64_t> dumps, layers, screens;
     std::string shown;
     int32_t units_ordered = 0;
 };
 
-Session play(int32_t threads, bool literal_waves, int64_t frames, int64_t show = -1) {
+enum class Caches { on, off };
+
+Session play(int32_t threads, Caches caches, int64_t frames, int64_t show = -1) {
     const test::WorkerThreadsScope scope(threads);
     Session out;
     test::HeadlessGame h(KW_DATA_DIR);
+    h.platform.set_caches(caches == Caches::on);
     start_up(h.game);
-    h.game.path.literal_waves = literal_waves;
     // Two workshops with rally tiles across the map, one in a corner.
     struct Shop {
         int32_t x, y, rally_x, rally_y;
@@ -118,6 +131,7 @@ Session play(int32_t threads, bool literal_waves, int64_t frames, int64_t show =
         uint64_t layers = fnv_start;
         for (MapLayer l : {layer_path_mark, layer_blocked}) layers = fnv(layers, m.layer(l).data(), m.layer(l).size_bytes());
         out.layers.push_back(layers);
+        out.screens.push_back(screen_hash(std::as_const(h.platform).back_buffer()));
     }
     return out;
 }
@@ -128,20 +142,21 @@ int64_t first_difference(const std::vector<uint64_t>& a, const std::vector<uint6
     return i == a.end() && j == b.end() ? -1 : i - a.begin();
 }
 
-TEST(SessionThreads, EveryThreadCountPlaysTheSessionOfTheWaveItself) {
+TEST(SessionThreads, EveryThreadCountPlaysTheSessionOfEveryCacheOff) {
     const int64_t frames = session_frames();
-    const Session waves = play(1, true, frames);
-    ASSERT_EQ(static_cast<int64_t>(waves.dumps.size()), frames);
-    EXPECT_GT(waves.units_ordered, 0);
+    const Session plain = play(1, Caches::off, frames);
+    ASSERT_EQ(static_cast<int64_t>(plain.dumps.size()), frames);
+    EXPECT_GT(plain.units_ordered, 0);
     for (int32_t threads : test::thread_counts) {
-        const Session s = play(threads, false, frames);
-        const int64_t at = first_difference(s.dumps, waves.dumps);
+        const Session s = play(threads, Caches::on, frames);
+        const int64_t at = first_difference(s.dumps, plain.dumps);
         if (at >= 0) {
             ADD_FAILURE() << threads << " threads, frame " << at << " (dump after the frame):\n"
-                          << play(threads, false, at + 1, at).shown << "\nthe wave's:\n"
-                          << play(1, true, at + 1, at).shown;
+                          << play(threads, Caches::on, at + 1, at).shown << "\nwith the caches off:\n"
+                          << play(1, Caches::off, at + 1, at).shown;
         }
-        EXPECT_EQ(first_difference(s.layers, waves.layers), -1) << threads << " threads";
+        EXPECT_EQ(first_difference(s.layers, plain.layers), -1) << threads << " threads";
+        EXPECT_EQ(first_difference(s.screens, plain.screens), -1) << threads << " threads: the screens part";
     }
 }
 
