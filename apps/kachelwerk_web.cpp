@@ -10,6 +10,7 @@
 // --walkers N adds N units of the first kind on free tiles, each sent to
 // another free tile (the scene of the frame-rate figures).
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,8 +22,10 @@
 #include "base/keys.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
+#include "frame/session_journal.h"
 #include "frame/start_up.h"
 #include "objects/object_list.h"
+#include "platform/journal_backend.h"
 #include "platform/web/web_backend.h"
 
 EM_JS(void, kw_page_ended, (int status), {
@@ -36,8 +39,12 @@ namespace {
 
 using namespace kw;
 
+// The game on the page's backend, recorded in a journal as on the desktop
+// (F8 writes a copy).
 struct Session {
     std::unique_ptr<WebBackend> backend;
+    std::unique_ptr<JournalRecorder> recorder;
+    std::unique_ptr<SessionJournal> journal;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<Game> game;
     bool enter_seen = false;
@@ -98,7 +105,10 @@ void frame() {
     // Enter saves the screenshot in every frame it is held; the page offers
     // it once a press.
     const bool enter = session.platform->key_down(key_enter);
-    if (enter && !session.enter_seen) kw_page_offer("ScreenShot.bmp");
+    if (enter && !session.enter_seen) {
+        const std::string kept = session.platform->files().user_folder() + "/ScreenShot.bmp";
+        kw_page_offer(access(kept.c_str(), F_OK) == 0 ? kept.c_str() : "ScreenShot.bmp");
+    }
     session.enter_seen = enter;
 }
 
@@ -107,14 +117,27 @@ bool start_game(const char* folder) {
     running = false;
     session.game.reset();
     session.platform.reset();
+    session.journal.reset();
+    session.recorder.reset();
     session.backend.reset();
     session.enter_seen = false;
     if (chdir(folder) != 0) return false;
+    // The program folder takes no writes, as an installed program's: what
+    // the game writes (screenshots, journals) goes to the user folder, which
+    // the page keeps in the browser's storage.
+    chmod(folder, 0555);
     session.backend = make_web_backend(page_clock);
-    session.platform = std::make_unique<Platform>(*session.backend, ".");
+    session.recorder = std::make_unique<JournalRecorder>(*session.backend);
+    session.journal = std::make_unique<SessionJournal>();
+    session.journal->recorder = session.recorder.get();
+    session.platform = std::make_unique<Platform>(*session.recorder, ".");
+    session.platform->files().set_user_folder(user_data_folder());
     session.game = std::make_unique<Game>(*session.platform);
+    session.game->journal = session.journal.get();
     try {
+        begin_journal_start_up(*session.game);
         start_up(*session.game);
+        begin_journal_frames(*session.game);
     } catch (const ProgramEnded& end) {
         kw_page_ended(end.status);
         return false;

@@ -1,9 +1,9 @@
 #include "frame/state_digest.h"
 
-#include <bit>
 #include <cstring>
 
 #include "base/hash.h"
+#include "base/portable.h"
 #include "frame/game.h"
 
 namespace kw {
@@ -17,7 +17,7 @@ uint32_t digest_of(const std::vector<uint32_t>& words) {
 }
 
 void add(std::vector<uint32_t>& words, int32_t v) { words.push_back(static_cast<uint32_t>(v)); }
-void add(std::vector<uint32_t>& words, float v) { words.push_back(std::bit_cast<uint32_t>(v)); }
+void add(std::vector<uint32_t>& words, float v) { words.push_back(kw::bit_cast<uint32_t>(v)); }
 
 }  // namespace
 

@@ -333,6 +333,22 @@ check("Escape ends the program with the ended page, also as a tap between frames
   if (state.status !== 0 || state.running !== 0 || !state.text.startsWith("Programm beendet")) throw new Error(JSON.stringify(state));
 });
 
+check("Enter offers ScreenShot.bmp for download, the frame as the runner shows it, kept in the user folder", async ({ context, url }) => {
+  const want = simSession("screenshot", [["frames", 2], ["shot", "frame"]]);
+  const page = await openPage(context, url, `clock=${clockStart}&step=${step}&paused`);
+  await runFrames(page, 1);
+  const download = page.waitForEvent("download", { timeout: 10000 });
+  await page.keyboard.down("Enter");
+  await page.keyboard.up("Enter");
+  await runFrames(page, 1);
+  const file = await download;
+  if (file.suggestedFilename() !== "ScreenShot.bmp") throw new Error("offered as " + file.suggestedFilename());
+  compare("screenshot", readBmp(fs.readFileSync(await file.path())), want.pictures.frame);
+  // The program folder takes no writes in the page: the file is in the user folder, which the page keeps.
+  const kept = await page.evaluate(() => Module.FS.analyzePath("/home/web_user/.local/share/kachelwerk/ScreenShot.bmp").exists);
+  if (!kept) throw new Error("the screenshot is not in the user folder");
+});
+
 check("what the program keeps in its home folder is there again after a reload", async ({ context, url }) => {
   const page = await openPage(context, url, `clock=${clockStart}&step=${step}&paused`);
   await page.evaluate(() => Module.FS.writeFile("/home/web_user/probe.txt", "gespeichert"));
