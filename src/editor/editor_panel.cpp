@@ -17,17 +17,19 @@ namespace {
 using panel::bar_height;
 using panel::strip_width;
 constexpr int32_t strip_x = panel::strip_left;
-constexpr int32_t text_x = strip_x + 5;
-constexpr int32_t line_height = 14;
+constexpr int32_t text_x = editor_text_x;
+constexpr int32_t line_height = editor_line_height;
 // A taller tile picture reaches up over the entry above it.
 constexpr int32_t tallest_palette_picture = 128;
 
 const SpriteSlot button_sprites[4] = {button_load_sprite, button_save_sprite, button_new_sprite,
                                       button_generate_sprite};
 
-void text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
+// A line of the strip reaches to the screen's right edge and down to the
+// next line; the bottom bar's status line, to the screen's edges.
+void text_at(Platform& p, int32_t x, int32_t y, const std::string& text, int32_t room_h = line_height) {
     p.set_text_position(x, y);
-    p.draw_text(text);
+    p.draw_text_in(text, screen_width - x, room_h);
 }
 
 // The text in lines that fit the room: in the small font when each of its
@@ -131,7 +133,7 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.begin_drawing(screen_target);
     p.set_drawing_mode(DrawingMode::transparent_text);
     p.set_pen_colour(colour_white);
-    text_at(p, text_x, 30, msg::editor_title);
+    text_at(p, text_x, 30, msg::editor_title, 50 - 30);
     p.use_font(small_font);
     // Texts end at the screen's edge with a pixel to spare.
     const int32_t room = screen_width - 1 - text_x;
@@ -186,7 +188,7 @@ void draw_editor_panel(Game& game, const EditorState& editor) {
     p.begin_drawing(screen_target);
     p.set_drawing_mode(DrawingMode::transparent_text);
     p.set_pen_colour(editor.status_is_failure ? colour_red : colour_white);
-    if (!editor.status.empty()) text_at(p, 0, screen_height - bar_height, editor.status);
+    if (!editor.status.empty()) text_at(p, 0, screen_height - bar_height, editor.status, bar_height);
     p.end_drawing();
 }
 

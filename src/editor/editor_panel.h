@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "ui/panel_layout.h"
 
 namespace kw {
 
 class Platform;
+// The strip's text lines start here and follow each other this far apart;
+// each reaches to the screen's right edge.
+inline constexpr int32_t editor_text_x = panel::strip_left + 5;
+inline constexpr int32_t editor_line_height = 14;
 
 struct PanelBox {
     int32_t x = 0, y = 0, w = 0, h = 0;

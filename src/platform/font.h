@@ -44,5 +44,23 @@ using PutStrip = std::function<void(const uint8_t* cells, int32_t width, int32_t
 void draw_font_text(const Platform::Font& font, const std::string& text, uint32_t pen, const PutStrip& put);
 // The width in pixels of the strip draw_font_text would hand over.
 int32_t font_text_width(const Platform::Font& font, const std::string& text);
+// The height in pixels of the strip draw_font_text would hand over (some
+// glyphs reach below the face's line height).
+int32_t font_text_height(const Platform::Font& font, const std::string& text);
+// The font's face at another pixel size; nothing when the engine has it at
+// no other size (the browser's atlas holds only the sizes it was made with).
+std::unique_ptr<Platform::Font> resized_font(const Platform::Font& font, int32_t pixels);
+
+// The default font, by preference: a narrow face keeps the panel's lines
+// within their room at a readable height; any sans face at
+// fallback_font_pixels when none of these is there.
+struct DefaultFace {
+    const char* face;
+    int32_t pixels;
+};
+inline constexpr DefaultFace default_faces[] = {
+    {"Liberation Sans Narrow", 16}, {"DejaVu Sans Condensed", 13}, {"Liberation Sans", 13}};
+inline constexpr const char* fallback_face = "sans";
+inline constexpr int32_t fallback_font_pixels = 13;
 
 }  // namespace kw

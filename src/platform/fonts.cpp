@@ -64,11 +64,60 @@ int32_t Platform::text_width(const std::string& text) {
     return font_text_width(*font, text);
 }
 
+Platform::Font* Platform::font_at_size(Font& font, int32_t pixels) {
+    if (pixels == font.pixel_height) return &font;
+    // A face is its file and number there; the browser's faces share one file.
+    const std::string face = font.file + '#' + std::to_string(font.index) + '#' + (font.atlas ? font.atlas->name : "");
+    auto& kept = sized_fonts_[{face, pixels}];
+    if (!kept) kept = resized_font(font, pixels);
+    return kept.get();
+}
+
+namespace {
+
+bool fits(const Platform::Font& font, const std::string& text, int32_t room_w, int32_t room_h) {
+    return font_text_width(font, text) <= room_w && font_text_height(font, text) <= room_h;
+}
+
+}  // namespace
+
+FittedText Platform::fit_text(const std::string& text, int32_t room_w, int32_t room_h) {
+    Font* font = current_font();
+    if (font == nullptr || text.empty()) return {text, font != nullptr ? font->pixel_height : 0};
+    if (fits(*font, text, room_w, room_h)) return {text, font->pixel_height};
+    // The same face at the largest smaller size that holds the whole text.
+    Font* smallest = font;
+    for (int32_t px = font->pixel_height - 1; px >= smallest_fitted_pixels; --px) {
+        Font* f = font_at_size(*font, px);
+        if (f == nullptr) continue;
+        smallest = f;
+        if (fits(*f, text, room_w, room_h)) return {text, px};
+    }
+    // Still too wide at the smallest size: as much of it as fits, then "…".
+    const std::string ellipsis = "\x85";
+    for (size_t n = text.size(); n-- > 0;) {
+        std::string cut = text.substr(0, n);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (fits(*smallest, cut + ellipsis, room_w, room_h)) return {cut + ellipsis, smallest->pixel_height};
+    }
+    return {std::string{}, smallest->pixel_height};
+}
+
+void Platform::draw_text_in(const std::string& text, int32_t room_w, int32_t room_h) {
+    Font* font = current_font();
+    if (font == nullptr) return;
+    const FittedText fitted = fit_text(text, room_w, room_h);
+    if (Font* f = font_at_size(*font, fitted.pixels)) draw_text_with(*f, fitted.text);
+}
+
 void Platform::draw_text(const std::string& text) {
+    if (Font* font = current_font()) draw_text_with(*font, text);
+}
+
+void Platform::draw_text_with(Font& font_used, const std::string& text) {
     Surface* target = target_surface();
     if (!target || text.empty()) return;
-    const Font* font = current_font();
-    if (!font) return;
+    const Font* font = &font_used;
     const uint32_t pen = static_cast<uint32_t>(pen_colour_);
     draw_font_text(*font, text, pen, [&](const uint8_t* cells, int32_t width, int32_t height, size_t pitch) {
         put_text_strip(*target, text_x_, text_y_, width, height, cells, pitch, bgr_to_xrgb(pen & 0xFFFFFFu),

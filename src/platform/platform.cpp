@@ -40,6 +40,7 @@ Platform::~Platform() {
     // Faces must close before the text engine does.
     fonts_.clear();
     default_font_.reset();
+    sized_fonts_.clear();
     if (ttf_started_) stop_text_engine();
 }
 

@@ -31,6 +31,14 @@ inline constexpr SpriteSlot screen_target = -1;
 enum class MessageIcon { none, warning };
 enum class DrawingMode { filled, outline, transparent_text, opaque_text };
 
+// A text made to fit its room: what is drawn and at which pixel size.
+struct FittedText {
+    std::string text;
+    int32_t pixels = 0;
+};
+// Texts are not made smaller than this to fit; they are cut short instead.
+inline constexpr int32_t smallest_fitted_pixels = 9;
+
 // Buttons and keys read as held: down at the moment of the poll, or pressed
 // since the previous poll (a tap between two polls counts once).
 struct MouseSnapshot {
@@ -193,7 +201,14 @@ public:
     void set_pen_colour(int32_t colour);
     void set_text_position(int32_t x, int32_t y);
     void draw_text(const std::string& text);  // Windows-1252
-    // How many pixels wide draw_text would draw the text in the font in use.
+    // Draws the text at the text position within room_w x room_h pixels: in
+    // the current font when it fits, else in its face at the largest smaller
+    // size that fits (down to smallest_fitted_pixels), else at that size cut
+    // short with "\x85" (an ellipsis). Nothing is drawn past the room's edge.
+    void draw_text_in(const std::string& text, int32_t room_w, int32_t room_h);
+    // What draw_text_in draws: the text, perhaps cut short, and its size.
+    FittedText fit_text(const std::string& text, int32_t room_w, int32_t room_h);
+    // Width in pixels of the text in the current font (0 without a font).
     int32_t text_width(const std::string& text);
     void set_drawing_mode(DrawingMode mode);
     void use_font(int32_t number);
@@ -257,6 +272,9 @@ private:
     LazyStamp& slot_stamp(SpriteSlot slot) const;
     void slot_changed(SpriteSlot slot);
     Font* current_font();
+    // The font's face at another pixel size, kept once opened.
+    Font* font_at_size(Font& font, int32_t pixels);
+    void draw_text_with(Font& font, const std::string& text);
     bool start_text();
 
     Backend& backend_;
@@ -280,6 +298,7 @@ private:
     int32_t font_ = -1;  // -1: the default font
     std::map<int32_t, std::unique_ptr<Font>> fonts_;
     std::unique_ptr<Font> default_font_;
+    std::map<std::pair<std::string, int32_t>, std::unique_ptr<Font>> sized_fonts_;
     std::map<SpriteSlot, std::shared_ptr<Surface>> far_sprites_;
     // What picture_stamp answers, by slot like the pictures themselves.
     mutable std::vector<LazyStamp> slot_stamps_;

@@ -20,16 +20,6 @@
 namespace kw {
 namespace {
 
-// The default font, by preference: a narrow face keeps the panel's lines
-// within their room ("Frames/Sekunde: 1000" in the 150 pixels before the
-// right edge, a kind's name in the 90-pixel strip) at a readable height.
-struct DefaultFace {
-    const char* face;
-    int32_t pixels;
-};
-constexpr DefaultFace default_faces[] = {
-    {"Liberation Sans Narrow", 16}, {"DejaVu Sans Condensed", 13}, {"Liberation Sans", 13}};
-constexpr int32_t fallback_font_pixels = 13;  // any sans face, when none of those is there
 // Longest text drawn at once; a panel line is far shorter, and the cap keeps
 // the rendered strip bounded whatever a data file names.
 constexpr size_t longest_text = 4096;
@@ -142,7 +132,7 @@ std::unique_ptr<Platform::Font> open_default_font() {
         if (auto file = find_face(d.face, true)) font = open_face(*file, d.pixels);
         if (font) return font;
     }
-    if (auto file = find_face("sans", false)) font = open_face(*file, fallback_font_pixels);
+    if (auto file = find_face(fallback_face, false)) font = open_face(*file, fallback_font_pixels);
     return font;
 }
 
@@ -151,6 +141,17 @@ int32_t font_text_width(const Platform::Font& font, const std::string& text) {
     int w = 0, h = 0;
     if (utf8.empty() || TTF_SizeUTF8(font.face, utf8.c_str(), &w, &h) != 0) return 0;
     return w;
+}
+
+int32_t font_text_height(const Platform::Font& font, const std::string& text) {
+    const std::string utf8 = cp1252_to_utf8(up_to_nul(text, longest_text));
+    int w = 0, h = 0;
+    if (utf8.empty() || TTF_SizeUTF8(font.face, utf8.c_str(), &w, &h) != 0) return TTF_FontHeight(font.face);
+    return h;
+}
+
+std::unique_ptr<Platform::Font> resized_font(const Platform::Font& font, int32_t pixels) {
+    return open_face(FaceFile{font.file, font.index}, pixels);
 }
 
 void draw_font_text(const Platform::Font& font, const std::string& text, uint32_t pen, const PutStrip& put) {

@@ -61,4 +61,12 @@ int32_t font_text_width(const Platform::Font& font, const std::string& text) {
     return font.atlas ? lay_out_text(*font.atlas, text).width : 0;
 }
 
+int32_t font_text_height(const Platform::Font& font, const std::string&) { return font.atlas ? font.atlas->height : 0; }
+
+std::unique_ptr<Platform::Font> resized_font(const Platform::Font& font, int32_t pixels) {
+    if (!font.atlas || font.atlas->name.empty()) return nullptr;
+    const AtlasFace* face = the_atlas()->find(font.atlas->name, pixels);
+    return face != nullptr && face->pixels == pixels ? atlas_font(face) : nullptr;
+}
+
 }  // namespace kw

@@ -36,6 +36,21 @@ inline constexpr int32_t building_separator_y = 255;
 inline constexpr int32_t building_separator_height = 5;
 inline constexpr int32_t building_menu_top = 270;  // below the queue's four rows
 
+// The room of each text on the bars and the strip, from its top-left corner:
+// a text is drawn inside it, made smaller or cut short when it would not fit.
+struct TextRoom {
+    int32_t x, y, w, h;
+};
+inline constexpr TextRoom status_room{0, screen_height - bar_height, screen_width, bar_height};
+inline constexpr TextRoom frame_rate_room{frame_rate_x, 0, screen_width - frame_rate_x, bar_height};
+inline constexpr TextRoom name_room{content_left, name_y, screen_width - content_left, speed_y - name_y};
+inline constexpr TextRoom speed_room{content_left, speed_y, screen_width - content_left, first_activity_y - speed_y};
+inline constexpr TextRoom activity_room(int32_t line) {
+    return {content_left, first_activity_y + activity_step * line, screen_width - content_left, activity_step};
+}
+// Activity lines a state shows at most (a build: what, and the time left).
+inline constexpr int32_t activity_lines_most = 2;
+
 // Icons: the pitch in the queue (three a row) and along a menu row; menu rows.
 inline constexpr int32_t icon_step = 30;
 inline constexpr int32_t queue_columns = 3;

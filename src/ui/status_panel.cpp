@@ -21,9 +21,9 @@ const ObjectType* selected_kind(const UiLayer& game) {
     return selected != nullptr ? kind_of(game, *selected) : nullptr;
 }
 
-void draw_text_at(Platform& p, int32_t x, int32_t y, const std::string& text) {
-    p.set_text_position(x, y);
-    p.draw_text(text);
+void draw_text_at(Platform& p, TextRoom room, const std::string& text) {
+    p.set_text_position(room.x, room.y);
+    p.draw_text_in(text, room.w, room.h);
 }
 
 // The red outline of the diamond under the mouse; before any tile has been
@@ -49,15 +49,14 @@ void draw_bars_and_status(UiLayer& game) {
     p.draw_box(0, screen_height - bar_height, screen_width, bar_height, colour_black);
 
     p.set_drawing_mode(DrawingMode::transparent_text);
-    p.set_text_position(0, screen_height - bar_height);
     p.set_pen_colour(colour_red);
     const std::string status =
         notice_showing(game.panel, p.now_ms()) ? game.panel.notice : status_line_text(game);
-    if (!status.empty()) p.draw_text(status);
+    if (!status.empty()) draw_text_at(p, status_room, status);
 
     game.panel.frames_per_second = frames_per_second_of(game.clock.frame_time);
     p.set_pen_colour(colour_white);
-    draw_text_at(p, frame_rate_x, 0, msg::frame_rate_label + std::to_string(game.panel.frames_per_second));
+    draw_text_at(p, frame_rate_room, msg::frame_rate_label + std::to_string(game.panel.frames_per_second));
 
     draw_tile_highlight(game);
     p.end_drawing();
@@ -73,14 +72,13 @@ void draw_strip(UiLayer& game) {
 
     if (const ObjectType* kind = selected_kind(game)) {
         p.set_pen_colour(colour_white);
-        draw_text_at(p, content_left, name_y, kind->name);
+        draw_text_at(p, name_room, kind->name);
         p.use_font(small_font);
-        draw_text_at(p, content_left, speed_y, speed_text(*kind));
+        draw_text_at(p, speed_room, speed_text(*kind));
         p.use_font(panel_font);
         const std::vector<std::string> lines = activity_lines(game, p.now_ms());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            draw_text_at(p, content_left, first_activity_y + activity_step * static_cast<int32_t>(i), lines[i]);
-        }
+        for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(activity_lines_most); ++i)
+            draw_text_at(p, activity_room(static_cast<int32_t>(i)), lines[i]);
         // Separators above the build menu; a building also gets one above
         // its production queue.
         if (!is_building(*kind)) {
