@@ -185,6 +185,7 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 if (c.word == "left") backend.mouse.left = down;
                 else if (c.word == "right") backend.mouse.right = down;
                 else if (c.word == "enter") backend.keys.down[key_enter] = down;
+                else if (c.word == "ctrl") backend.keys.down[key_left_ctrl] = down;
                 else backend.keys.down[key_escape] = down;
                 break;
             }
@@ -220,6 +221,14 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 }
                 break;
             case SimCommand::minimap: print_line(json_line(minimap_json(game))); break;
+            case SimCommand::unit:
+                // A new object standing on the tile, as start-up makes its three.
+                if (kind_at(game.kinds, c.a) == nullptr || !game.map_grid.in_map(c.b, c.c)) {
+                    std::fprintf(stderr, "kachelwerk-sim: line %ld: no such kind or tile\n", number);
+                    return 2;
+                }
+                set_start_values(game, create_object(game, c.a), c.b, c.c);
+                break;
             case SimCommand::shot:
                 if (!write_bmp24(game.platform.back_buffer(), c.word))
                     std::fprintf(stderr, "kachelwerk-sim: line %ld: could not write %s\n", number, c.word.c_str());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "base/config.h"
 #include "platform/text_encoding.h"
@@ -99,6 +101,12 @@ SimJson dump_json(const Game& g) {
     d["selected_object"] = c.selected_object ? SimJson(object_id(g.objects, c.selected_object)) : SimJson(nullptr);
     d["selected_path_status"] = c.selected_path_status;
     d["status_line"] = json_text(status_line_text(g));
+    d["group"] = c.group;
+    // On how many different tiles the units stand.
+    std::set<std::pair<int32_t, int32_t>> unit_tiles;
+    for (const ObjectNode* n = g.objects.head; n; n = n->next)
+        if (is_mobile(g, n->object)) unit_tiles.insert({n->object.TileX, n->object.TileY});
+    d["unit_tiles"] = unit_tiles.size();
     d["wave_top"] = g.path.wave_top;
     d["menu_click_latch"] = g.menu.menu_click_latch;
     SimJson& objects = d["objects"] = SimJson::array();

@@ -40,8 +40,8 @@ const std::vector<Verb>& verbs() {
         {"mouse", K::mouse, {A::number, A::number}, 2, "mouse X Y", false},
         {"mouse_tile", K::mouse_tile, {A::number, A::number}, 2, "mouse_tile X Y", false},
         {"mouse_object", K::mouse_object, {A::count}, 1, "mouse_object ID", false},
-        {"hold", K::hold, {A::button}, 1, "hold left|right|enter|escape", false},
-        {"release", K::release, {A::button}, 1, "release left|right|enter|escape", false},
+        {"hold", K::hold, {A::button}, 1, "hold left|right|enter|escape|ctrl", false},
+        {"release", K::release, {A::button}, 1, "release left|right|enter|escape|ctrl", false},
         {"focus", K::focus, {A::on_off}, 1, "focus on|off", false},
         {"frames", K::frames, {A::count, A::ms}, 1, "frames N [MS]", false},
         {"dump", K::dump, {}, 0, "dump", true},
@@ -52,6 +52,7 @@ const std::vector<Verb>& verbs() {
         {"key", K::key, {A::key}, 1, "key NAME", false},
         {"map", K::map, {A::count, A::count, A::count}, 3, "map W H SEED", false},
         {"minimap", K::minimap, {}, 0, "minimap", true},
+        {"unit", K::unit, {A::count, A::number, A::number}, 3, "unit KIND X Y", false},
     };
     return table;
 }
@@ -77,7 +78,7 @@ bool read_arg(Arg arg, const std::string& text, SimCommand& command, size_t& num
     switch (arg) {
         case Arg::button:
             command.word = text;
-            if (one_of(text, {"left", "right", "enter", "escape"})) return true;
+            if (one_of(text, {"left", "right", "enter", "escape", "ctrl"})) return true;
             error = "unknown button: " + text;
             return false;
         case Arg::on_off:
@@ -112,7 +113,10 @@ bool key_codes(const std::string& name, std::vector<int32_t>& codes) {
                  {"s", key_s},           {"minus", key_minus},       {"plus", key_equals},
                  {"kp_minus", key_keypad_minus}, {"kp_plus", key_keypad_plus}, {"1", key_1},
                  {"2", key_1 + 1},       {"3", key_1 + 2},           {"4", key_1 + 3},
-                 {"b", key_b},           {"f", key_f}};
+                 {"b", key_b},           {"f", key_f},               {"5", key_1 + 4},
+                 {"6", key_1 + 5},       {"7", key_1 + 6},           {"8", key_1 + 7},
+                 {"9", key_1 + 8},       {"left", key_arrow_left},   {"right", key_arrow_right},
+                 {"up", key_arrow_up},   {"down", key_arrow_down}};
     codes.clear();
     size_t start = 0;
     for (;;) {

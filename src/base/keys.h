@@ -14,6 +14,8 @@ inline constexpr int32_t key_keypad_minus = 74, key_keypad_plus = 78;
 inline constexpr int32_t key_y = 21, key_s = 31, key_z = 44, key_b = 48, key_f = 33;
 inline constexpr int32_t key_f8 = 66;  // writes the journal of the session so far
 inline constexpr int32_t key_left_ctrl = 29, key_right_ctrl = 0x9D, key_left_shift = 42;
+// The arrow keys scroll the view.
+inline constexpr int32_t key_arrow_up = 0xC8, key_arrow_left = 0xCB, key_arrow_right = 0xCD, key_arrow_down = 0xD0;
 
 // Mouse buttons by number, as mouse_button takes them.
 inline constexpr int32_t mouse_left = 1;

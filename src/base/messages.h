@@ -54,6 +54,7 @@ inline constexpr const char* activity_idle = "Tut nichts";
 inline constexpr const char* activity_travelling = "Ist unterwegs";
 inline std::string activity_building(const std::string& product_name) { return "Baut " + product_name; }
 inline std::string activity_time_left(int32_t ms) { return "Noch " + std::to_string(ms) + "ms"; }
+inline std::string group_more(size_t more) { return "und " + std::to_string(more) + " weitere"; }
 
 // The map editor: its panel and what its status line says.
 inline constexpr const char* editor_title = "Karteneditor";

@@ -7,6 +7,7 @@
 // animation number outside the kind's table) shows nothing and so cannot be
 // clicked; its minimap mark is still put down.
 #include "objects/object_drawing.h"
+#include "objects/groups.h"
 
 #include <cstdint>
 
@@ -19,6 +20,8 @@
 #include "world/projection.h"
 
 namespace kw {
+
+constexpr int32_t group_ring_colour = 0x008000;  // a darker green than the selected ring
 namespace {
 
 struct SpritePlace {
@@ -36,7 +39,7 @@ SpritePlace sprite_place(const ObjectLayer& game, const WorldObject& object, con
 
 // A green ring on the ground: round the foot point of a unit, round the
 // tile's centre for a building, whose foot point is the tile's bottom corner.
-void draw_selection_ellipse(ObjectLayer& game, const ObjectType& kind, SpritePlace place) {
+void draw_selection_ellipse(ObjectLayer& game, const ObjectType& kind, SpritePlace place, int32_t colour) {
     const int32_t half = kind.width >> 1;
     const int32_t ry = half - 5;
     // Kinds narrower than 10 pixels would get a flat or inverted ring.
@@ -47,7 +50,7 @@ void draw_selection_ellipse(ObjectLayer& game, const ObjectType& kind, SpritePla
     Platform& platform = game.platform;
     platform.begin_drawing(screen_target);
     platform.set_drawing_mode(DrawingMode::outline);
-    platform.draw_ellipse(cx, cy, half + 2, ry, colour_green);
+    platform.draw_ellipse(cx, cy, half + 2, ry, colour);
     platform.end_drawing();
 }
 
@@ -111,7 +114,12 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
     if (kind != nullptr) {
         const SpritePlace place = sprite_place(game, object, *kind);
-        if (game.commands.selected_object == &object) draw_selection_ellipse(game, *kind, place);
+        if (game.commands.selected_object == &object) {
+            draw_selection_ellipse(game, *kind, place, colour_green);
+        } else if (game.commands.group.size() > 1 && in_group(game.commands, object_id(game.objects, &object))) {
+            // The rest of the selected unit's group: a darker ring.
+            draw_selection_ellipse(game, *kind, place, group_ring_colour);
+        }
         const bool has_anim = object.Anim >= 0 && object.Anim < static_cast<int32_t>(kind->anims.size());
         if (has_anim) {
             const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];

@@ -1,5 +1,6 @@
 #include "objects/orders.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "objects/object_layer.h"
@@ -32,7 +33,8 @@ void show_target(CommandState& c, int32_t x, int32_t y) {
     c.target_tile_y = y;
 }
 
-void select(CommandState& c, WorldObject& object) {
+void select(CommandState& c, WorldObject& object, int32_t id) {
+    c.group.assign(1, id);
     c.selected_object = &object;
     c.command_mode = order_mode;  // ends a pending placement
     c.chosen_build_kind = no_kind;
@@ -127,8 +129,34 @@ Order queue_product_order(int32_t object, int32_t build_kind, int32_t build_time
 
 Order cancel_build_order(int32_t object) { return Order{OrderKind::cancel_build, object}; }
 
+Order join_group_order(int32_t object) { return Order{OrderKind::join_group, object}; }
+
+Order keep_group_order(int32_t number) { return Order{OrderKind::keep_group, -1, number}; }
+
+Order recall_group_order(int32_t number) { return Order{OrderKind::recall_group, -1, number}; }
+
+namespace {
+
+const CommandState::KeptGroup* kept_group(const CommandState& c, int32_t number) {
+    if (number < 1 || number > group_numbers) return nullptr;
+    return &c.kept_groups[static_cast<size_t>(number - 1)];
+}
+
+OrderRefusal check_group_order(const ObjectLayer& game, const Order& order) {
+    const CommandState& c = game.commands;
+    const CommandState::KeptGroup* kept = kept_group(c, order.tile_x);
+    if (kept == nullptr) return OrderRefusal::no_group;
+    if (order.kind == OrderKind::keep_group)
+        return c.selected_object != nullptr && !c.group.empty() ? OrderRefusal::none : OrderRefusal::no_group;
+    return object_by_id(game.objects, kept->selected) != nullptr ? OrderRefusal::none : OrderRefusal::no_group;
+}
+
+}  // namespace
+
 OrderRefusal check_order(const ObjectLayer& game, const Order& order) {
     using R = OrderRefusal;
+    if (order.kind == OrderKind::keep_group || order.kind == OrderKind::recall_group)
+        return check_group_order(game, order);
     const WorldObject* object = object_by_id(game.objects, order.object);
     if (object == nullptr) return R::no_object;
     if (order.kind == OrderKind::select) return R::none;
@@ -155,16 +183,35 @@ OrderRefusal check_order(const ObjectLayer& game, const Order& order) {
             if (!find_option(game.kinds, *kind, order.build_kind, order.build_time)) return R::no_option;
             return queue_has_room(*object) ? R::none : R::queue_full;
         case OrderKind::cancel_build: return check_unit_order(*object, *kind);
+        case OrderKind::join_group:
+            // A group is of units; it forms round the selected object.
+            if (is_building(*kind) || game.commands.selected_object == nullptr) return R::wrong_object;
+            return R::none;
+        case OrderKind::keep_group:
+        case OrderKind::recall_group: return check_group_order(game, order);
     }
     return R::wrong_object;  // not an order kind
 }
 
 OrderRefusal apply_order(ObjectLayer& game, const Order& order) {
     if (const OrderRefusal r = check_order(game, order); r != OrderRefusal::none) return r;
+    CommandState& c = game.commands;
+    if (order.kind == OrderKind::keep_group) {
+        CommandState::KeptGroup& kept = c.kept_groups[static_cast<size_t>(order.tile_x - 1)];
+        kept.selected = object_id(game.objects, c.selected_object);
+        kept.members = c.group;
+        return OrderRefusal::none;
+    }
+    if (order.kind == OrderKind::recall_group) {
+        const CommandState::KeptGroup kept = c.kept_groups[static_cast<size_t>(order.tile_x - 1)];
+        select(c, *object_by_id(game.objects, kept.selected), kept.selected);
+        c.group = kept.members;
+        return OrderRefusal::none;
+    }
     WorldObject& object = *object_by_id(game.objects, order.object);
     const bool selected = game.commands.selected_object == &object;
     switch (order.kind) {
-        case OrderKind::select: select(game.commands, object); break;
+        case OrderKind::select: select(game.commands, object, order.object); break;
         case OrderKind::move: move(game, object, order, selected); break;
         case OrderKind::build_at_site:
             build_at_site(game, object, *find_option(game.kinds, *kind_of(game, object), order.build_kind), order,
@@ -173,6 +220,14 @@ OrderRefusal apply_order(ObjectLayer& game, const Order& order) {
         case OrderKind::await_placement: await_placement(game, object, order, selected); break;
         case OrderKind::queue_product: queue_product(game, object, order); break;
         case OrderKind::cancel_build: cancel_build(game.commands, object, selected); break;
+        case OrderKind::join_group: {
+            std::vector<int32_t>& g = c.group;
+            const auto at = std::lower_bound(g.begin(), g.end(), order.object);
+            if (at == g.end() || *at != order.object) g.insert(at, order.object);
+            break;
+        }
+        case OrderKind::keep_group:
+        case OrderKind::recall_group: break;  // carried out above
     }
     return OrderRefusal::none;
 }

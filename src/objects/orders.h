@@ -8,8 +8,10 @@
 // order is checked against the state before anything changes: one that does
 // not fit is refused with its reason and leaves everything as it was.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "path/wave.h"
 
@@ -34,7 +36,20 @@ struct CommandState {
     // The path search's last answer for the selected object, path_arrived
     // once a walk of it ended on its target; no_path_step before any.
     PathResult selected_path_status = no_path_step;
+    // The selected object's group: creation indices in ascending order, the
+    // selected object's among them. A click on an object makes it a group
+    // of one.
+    std::vector<int32_t> group;
+    // Groups kept under the numbers 1 to 9 (index 0 for number 1), each with
+    // the object that was selected when it was kept.
+    struct KeptGroup {
+        int32_t selected = -1;
+        std::vector<int32_t> members;
+    };
+    std::array<KeptGroup, 9> kept_groups;
 };
+
+inline constexpr int32_t group_numbers = 9;
 
 enum class OrderKind : int32_t {
     select,           // the object becomes the selected one
@@ -43,6 +58,9 @@ enum class OrderKind : int32_t {
     await_placement,  // stop and wait for the player to place the kind
     queue_product,    // a building queues the kind for its build time
     cancel_build,     // placement given up
+    join_group,       // a unit joins the selected object's group
+    keep_group,       // the group is kept under a number (tile_x, 1..9)
+    recall_group,     // the group kept under a number becomes the group
 };
 
 struct Order {
@@ -62,6 +80,9 @@ Order build_at_site_order(int32_t object, int32_t tile_x, int32_t tile_y, int32_
 Order await_placement_order(int32_t object, int32_t build_kind);
 Order queue_product_order(int32_t object, int32_t build_kind, int32_t build_time);
 Order cancel_build_order(int32_t object);
+Order join_group_order(int32_t object);
+Order keep_group_order(int32_t number);
+Order recall_group_order(int32_t number);
 
 // Why an order was not carried out.
 enum class OrderRefusal : int32_t {
@@ -74,6 +95,7 @@ enum class OrderRefusal : int32_t {
     off_map,       // the tile lies outside the grid
     tile_blocked,  // a rally tile where something stands
     queue_full,    // all twelve queue entries taken
+    no_group,      // no group under that number, or no number 1..9
 };
 
 // Whether the order fits the state, and if not, why; changes nothing.

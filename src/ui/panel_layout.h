@@ -48,6 +48,8 @@ inline constexpr TextRoom speed_room{content_left, speed_y, screen_width - conte
 inline constexpr TextRoom activity_room(int32_t line) {
     return {content_left, first_activity_y + activity_step * line, screen_width - content_left, activity_step};
 }
+// How many more units the selected one's group holds, below its activity.
+inline constexpr TextRoom group_room{content_left, 120, screen_width - content_left, activity_step};
 // Activity lines a state shows at most (a build: what, and the time left).
 inline constexpr int32_t activity_lines_most = 2;
 

@@ -79,6 +79,7 @@ void draw_strip(UiLayer& game) {
         const std::vector<std::string> lines = activity_lines(game, p.now_ms());
         for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(activity_lines_most); ++i)
             draw_text_at(p, activity_room(static_cast<int32_t>(i)), lines[i]);
+        if (game.commands.group.size() > 1) draw_text_at(p, group_room, msg::group_more(game.commands.group.size() - 1));
         // Separators above the build menu; a building also gets one above
         // its production queue.
         if (!is_building(*kind)) {

@@ -4,6 +4,7 @@
 
 #include "objects/object_layer.h"
 #include "ui/build_menu.h"
+#include "ui/mouse_commands.h"
 #include "ui/status_panel.h"
 
 namespace kw {
@@ -13,6 +14,7 @@ struct UiLayer : ObjectLayer {
 
     MenuState menu;
     PanelState panel;
+    GroupBoxState group_box;
 };
 
 }  // namespace kw

@@ -186,7 +186,9 @@ TEST_F(MovementTest, SelectedUnitReportsTheEndOfItsWalk) {
     other.TargetX = 4;
     for (int i = 0; i < 300 && (o.TileX != 7 || o.Stepping != 0); ++i) {
         frame(o);
-        if (o.TileX != 7) EXPECT_EQ(game.commands.selected_path_status, path_step) << "frame " << i;
+        if (o.TileX != 7) {
+            EXPECT_EQ(game.commands.selected_path_status, path_step) << "frame " << i;
+        }
     }
     ASSERT_EQ(o.TileX, 7);
     EXPECT_EQ(game.commands.selected_path_status, path_arrived);

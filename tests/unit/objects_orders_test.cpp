@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/game.h"
+#include "objects/groups.h"
 #include "objects/orders.h"
 #include "../apps/sim_json.h"
 #include "support/small_world.h"
@@ -149,6 +150,62 @@ TEST(ObjectsOrders, BadOrdersAreRefusedAndChangeNothing) {
     WorldObject& stray = create_object(g.game, 7);
     EXPECT_EQ(apply_order(g.game, select_order(2)), R::none);
     EXPECT_EQ(g.game.commands.selected_object, &stray);
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// Groups: a click makes a group of one, units join it, it is kept under a
+// number and called back; orders that do not fit are refused unchanged.
+TEST(ObjectsOrders, GroupsFormKeepAndComeBack) {
+    OrderGame g;
+    g.hg.place(0, 5, 5);  // object 2, a second unit
+    CommandState& c = g.game.commands;
+    EXPECT_EQ(c.group, std::vector<int32_t>{0});
+    EXPECT_EQ(apply_order(g.game, join_group_order(2)), OrderRefusal::none);
+    EXPECT_EQ(apply_order(g.game, join_group_order(2)), OrderRefusal::none);  // already in: stays once
+    EXPECT_EQ(c.group, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(apply_order(g.game, join_group_order(1)), OrderRefusal::wrong_object) << "a building joins no group";
+    EXPECT_EQ(apply_order(g.game, join_group_order(9)), OrderRefusal::no_object);
+
+    for (int32_t bad : {0, 10, -1}) {
+        EXPECT_EQ(apply_order(g.game, keep_group_order(bad)), OrderRefusal::no_group) << bad;
+        EXPECT_EQ(apply_order(g.game, recall_group_order(bad)), OrderRefusal::no_group) << bad;
+    }
+    EXPECT_EQ(apply_order(g.game, recall_group_order(3)), OrderRefusal::no_group) << "nothing kept under 3";
+    EXPECT_EQ(apply_order(g.game, keep_group_order(3)), OrderRefusal::none);
+
+    apply_order(g.game, select_order(1));
+    EXPECT_EQ(c.group, std::vector<int32_t>{1});
+    c.command_mode = placement_mode;
+    EXPECT_EQ(apply_order(g.game, recall_group_order(3)), OrderRefusal::none);
+    EXPECT_EQ(c.selected_object, &g.object(0));
+    EXPECT_EQ(c.group, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(c.command_mode, order_mode) << "calling a group back selects, which ends a placement";
+}
+
+// The tiles a group spreads over: open, nearest first in the neighbour
+// order, never the target itself nor a tile where another object stands.
+TEST(ObjectsGroups, SpreadTilesAreOpenDistinctAndNearestFirst) {
+    OrderGame g;  // unit 0 on (3, 4) in the group; building 1 on (6, 6), not
+    g.game.map_grid.set_blocked(9, 10, 1);
+    g.hg.place(0, 11, 10);  // object 2, standing outside the group
+    const std::vector<GroupTile> tiles = group_spread_tiles(g.game, 10, 10, 6);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const GroupTile& t : tiles) got.emplace_back(t.x, t.y);
+    // One step out: (9, 10) is blocked, (11, 10) taken (but walked through),
+    // then (10, 9), (10, 11); two steps out, through (11, 10) first: (12, 10),
+    // (11, 9), (11, 11), then through (10, 9): (9, 9).
+    const std::vector<std::pair<int32_t, int32_t>> want = {{10, 9}, {10, 11}, {12, 10}, {11, 9}, {11, 11}, {9, 9}};
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(group_spread_tiles(g.game, 0, 0, 3).empty()) << "a target off the map spreads nowhere";
+    // A pocket of two open tiles holds two units, however many are sent.
+    for (int32_t y = 1; y <= 20; ++y)
+        for (int32_t x = 1; x <= 20; ++x) g.game.map_grid.set_blocked(x, y, x == 15 && y >= 14 && y <= 16 ? 0 : 1);
+    EXPECT_EQ(group_spread_tiles(g.game, 15, 15, 5).size(), 2u);
 }
 
 }  // namespace

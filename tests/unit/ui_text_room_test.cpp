@@ -36,6 +36,7 @@ std::vector<RoomText> game_texts(const Game& g) {
         t.push_back({s, panel::status_room});
     t.push_back({msg::frame_rate_label + std::to_string(1000), panel::frame_rate_room});
     t.push_back({msg::activity_idle, panel::activity_room(0)});
+    t.push_back({msg::group_more(9999), panel::group_room});
     t.push_back({msg::activity_travelling, panel::activity_room(0)});
     t.push_back({msg::activity_time_left(-999), panel::activity_room(1)});
     for (const BuildOption& o : g.kinds.build_option_list)
