@@ -186,6 +186,10 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 else if (c.word == "right") backend.mouse.right = down;
                 else if (c.word == "enter") backend.keys.down[key_enter] = down;
                 else if (c.word == "ctrl") backend.keys.down[key_left_ctrl] = down;
+                else if (c.word == "arrow_left") backend.keys.down[key_arrow_left] = down;
+                else if (c.word == "arrow_right") backend.keys.down[key_arrow_right] = down;
+                else if (c.word == "arrow_up") backend.keys.down[key_arrow_up] = down;
+                else if (c.word == "arrow_down") backend.keys.down[key_arrow_down] = down;
                 else backend.keys.down[key_escape] = down;
                 break;
             }

@@ -40,8 +40,8 @@ const std::vector<Verb>& verbs() {
         {"mouse", K::mouse, {A::number, A::number}, 2, "mouse X Y", false},
         {"mouse_tile", K::mouse_tile, {A::number, A::number}, 2, "mouse_tile X Y", false},
         {"mouse_object", K::mouse_object, {A::count}, 1, "mouse_object ID", false},
-        {"hold", K::hold, {A::button}, 1, "hold left|right|enter|escape|ctrl", false},
-        {"release", K::release, {A::button}, 1, "release left|right|enter|escape|ctrl", false},
+        {"hold", K::hold, {A::button}, 1, "hold left|right|enter|escape|ctrl|arrow_left|arrow_right|arrow_up|arrow_down", false},
+        {"release", K::release, {A::button}, 1, "release left|right|enter|escape|ctrl|arrow_left|arrow_right|arrow_up|arrow_down", false},
         {"focus", K::focus, {A::on_off}, 1, "focus on|off", false},
         {"frames", K::frames, {A::count, A::ms}, 1, "frames N [MS]", false},
         {"dump", K::dump, {}, 0, "dump", true},
@@ -78,7 +78,9 @@ bool read_arg(Arg arg, const std::string& text, SimCommand& command, size_t& num
     switch (arg) {
         case Arg::button:
             command.word = text;
-            if (one_of(text, {"left", "right", "enter", "escape", "ctrl"})) return true;
+            if (one_of(text, {"left", "right", "enter", "escape", "ctrl", "arrow_left", "arrow_right", "arrow_up",
+                              "arrow_down"}))
+                return true;
             error = "unknown button: " + text;
             return false;
         case Arg::on_off:

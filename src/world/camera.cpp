@@ -1,6 +1,7 @@
 #include "world/camera.h"
 
 #include "base/config.h"
+#include "base/keys.h"
 #include "base/numbers.h"
 #include "world/projection.h"
 #include "world/world_layer.h"
@@ -20,6 +21,14 @@ Zone zone_of(int32_t v, int32_t extent) {
     return Zone::middle;
 }
 
+// The arrow keys stand for the edge zones: left and right across, up and
+// down; two opposite keys cancel.
+Zone key_zone(const Platform& p, int32_t low_key, int32_t high_key) {
+    const bool low = p.key_down(low_key), high = p.key_down(high_key);
+    if (low == high) return Zone::middle;
+    return low ? Zone::low : Zone::high;
+}
+
 }  // namespace
 
 bool in_scroll_zone(int32_t x, int32_t y) {
@@ -28,8 +37,14 @@ bool in_scroll_zone(int32_t x, int32_t y) {
 
 void scroll_camera(WorldLayer& game) {
     const Platform& p = game.platform;
-    const Zone across = zone_of(p.mouse_x(), screen_width);
-    const Zone down = zone_of(p.mouse_y(), screen_height);
+    Zone across = zone_of(p.mouse_x(), screen_width);
+    Zone down = zone_of(p.mouse_y(), screen_height);
+    // With the mouse away from the edges, the arrow keys scroll as the edges
+    // would, at the same speed and within the same bounds.
+    if (across == Zone::middle && down == Zone::middle) {
+        across = key_zone(p, key_arrow_left, key_arrow_right);
+        down = key_zone(p, key_arrow_up, key_arrow_down);
+    }
     if (across == Zone::middle && down == Zone::middle) return;
 
     const float s = scroll_speed;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
+#include "base/keys.h"
 #include "frame/game.h"
 #include "support/test_game.h"
 #include "world/camera.h"
@@ -21,6 +24,11 @@ struct CameraGame : test::HeadlessGame {
         backend.mouse.x = x;
         backend.mouse.y = y;
         platform.poll_mouse();
+    }
+    void hold_keys(std::initializer_list<int32_t> codes) {
+        backend.keys.down = {};
+        for (int32_t c : codes) backend.keys.down[static_cast<size_t>(c)] = true;
+        platform.poll_keyboard();
     }
     void scroll(int frames) {
         for (int i = 0; i < frames; ++i) scroll_camera(game);
@@ -50,6 +58,40 @@ TEST(WorldCamera, ZonesAndStepsOfOneFrame) {
         EXPECT_EQ(cg.game.camera.camera_x, 500.0f + c.dx) << "mouse " << c.mx << "," << c.my;
         EXPECT_EQ(cg.game.camera.camera_y, 0.0f + c.dy) << "mouse " << c.mx << "," << c.my;
     }
+}
+
+// Each arrow key, alone or with a second across it, moves the view as the
+// edge or corner of its direction does, and stops where that edge stops.
+TEST(WorldCamera, ArrowKeysScrollAsTheEdgesDo) {
+    struct KeyCase {
+        std::initializer_list<int32_t> keys;
+        int32_t mx, my;  // the mouse position that scrolls the same way
+    };
+    const KeyCase cases[] = {
+        {{key_arrow_left}, 10, 512},  {{key_arrow_right}, 1270, 512},
+        {{key_arrow_up}, 640, 10},    {{key_arrow_down}, 640, 1000},
+        {{key_arrow_left, key_arrow_up}, 10, 10}, {{key_arrow_right, key_arrow_down}, 1270, 1000},
+        {{key_arrow_left, key_arrow_right}, 640, 512},  // opposite keys cancel
+    };
+    for (const KeyCase& c : cases) {
+        for (int frames : {1, 200}) {
+            CameraGame by_keys, by_mouse;
+            by_keys.hold_mouse(640, 512);
+            by_keys.hold_keys(c.keys);
+            by_keys.scroll(frames);
+            by_mouse.hold_mouse(c.mx, c.my);
+            by_mouse.scroll(frames);
+            EXPECT_EQ(by_keys.game.camera.camera_x, by_mouse.game.camera.camera_x) << c.mx << "," << c.my << " " << frames;
+            EXPECT_EQ(by_keys.game.camera.camera_y, by_mouse.game.camera.camera_y) << c.mx << "," << c.my << " " << frames;
+        }
+    }
+    // The edge decides while the mouse is in its zone: the keys add nothing.
+    CameraGame both;
+    both.hold_mouse(10, 512);
+    both.hold_keys({key_arrow_up});
+    both.scroll(1);
+    EXPECT_EQ(both.game.camera.camera_x, 506.0f);
+    EXPECT_EQ(both.game.camera.camera_y, 0.0f);
 }
 
 TEST(WorldCamera, TopEdgeStopsAt180) {
