@@ -101,6 +101,29 @@ private:
     sdl::InputLatch<2> buttons_;
 };
 
+namespace {
+
+// One line on standard error when no display opens, beside the start-up's
+// message about the screen service: which display was asked for, if any.
+void say_no_display(const char* why) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string line = "kachelwerk: no display could be opened: ";
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        line += "neither DISPLAY nor WAYLAND_DISPLAY is set (start the game on a graphical desktop, or under Xvfb)";
+    } else {
+        if (x11 != nullptr && *x11 != '\0') line += std::string("DISPLAY=") + x11 + " ";
+        if (wayland != nullptr && *wayland != '\0') line += std::string("WAYLAND_DISPLAY=") + wayland + " ";
+        line += "does not answer";
+        if (why != nullptr && *why != '\0') line += std::string(" (") + why + ")";
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 bool SdlBackend::init_screen_system() {
     if (video_ready_) return true;
     // The backend's own handlers end the program on Ctrl+C; SDL's would only
@@ -109,10 +132,14 @@ bool SdlBackend::init_screen_system() {
     // Losing the focus must not minimise the full screen: the engine keeps
     // drawing and only lets the pointer go.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        say_no_display(SDL_GetError());
+        return false;
+    }
     install_signal_handlers();  // in case SDL touched them after all
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (is_unseen_driver(driver) && !driver_was_asked_for(driver))) {
+        say_no_display(driver != nullptr ? "only an unseen video driver answered" : nullptr);
         SDL_Quit();
         return false;
     }
