@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev \
            libfreetype-dev libharfbuzz-dev googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
-.PHONY: run edit reset-pack test deps build bench bench-window fuzz soak tsan clean
+.PHONY: run edit reset-pack test test-steps deps build bench bench-window fuzz soak tsan clean
 
 WEB ?= $(BUILD)/web
 WEB_PORT ?= 8080
@@ -67,6 +67,11 @@ reset-pack: build
 	cmake --build $(BUILD) --target reset_data_pack
 
 test: build
+	@bash tests/summarise_run.sh $(BUILD)/test-run.log $(BUILD_FUZZ) -- $(MAKE) --no-print-directory test-steps
+
+# The steps of make test; make test ends on one line that counts the tests
+# of all of them ("N passed, M failed") and keeps their exit status.
+test-steps:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-web
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_SANITIZE=ON -DKW_BENCH=OFF
