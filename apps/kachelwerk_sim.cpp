@@ -74,7 +74,7 @@ bool make_generated_map(Game& game, int32_t w, int32_t h, uint32_t seed, std::st
     const std::string text = map_text(generate_map(w, h, seed));
     // The picture starts black, as the one start-up paints the start map on.
     if (Surface* image = game.platform.sprite(minimap_image)) std::fill(image->pixels.begin(), image->pixels.end(), 0u);
-    if (!read_map_text(game, text, usable_processors())) {
+    if (!read_map_text(game, text, worker_threads())) {
         error = "the generated map did not load";
         return false;
     }
