@@ -23,6 +23,9 @@ public:
     // The input goes to this backend, the orders are planned on this game.
     RandomPlayer(HeadlessBackend& backend, const Game& game, uint32_t seed) : h_{backend, game}, rng_(seed) {}
 
+    // Each pick is a statement of its own or an initialiser in a list of
+    // its own: an expression with two picks whose order the language leaves
+    // open would play another session under another compiler.
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     // The input of the next frame, and the clock moved on.
@@ -39,8 +42,10 @@ public:
                 h_.backend.mouse.x = pick(0, screen_width - 101);
                 h_.backend.mouse.y = pick(0, screen_height - 1);
             } else if (where < 8) {
-                h_.backend.mouse.x = screen_width - 90 + pick(0, 2) * 30 + pick(0, 30);
-                h_.backend.mouse.y = (pick(0, 1) ? 150 : 270) + pick(0, 2) * 40 + pick(0, 30);
+                const int column = pick(0, 2), x = pick(0, 30);
+                const int menu = pick(0, 1), row = pick(0, 2), y = pick(0, 30);
+                h_.backend.mouse.x = screen_width - 90 + column * 30 + x;
+                h_.backend.mouse.y = (menu ? 150 : 270) + row * 40 + y;
             } else {
                 h_.backend.mouse.x = pick(0, 1) ? pick(0, 49) : pick(screen_width - 49, screen_width - 1);
                 h_.backend.mouse.y = pick(0, screen_height - 1);
@@ -73,7 +78,10 @@ private:
         const bool building = k.speed == 0.0f;
         for (int i = 0, presses = building ? pick(1, 4) : 1; i < presses; ++i)
             press_at(screen_width - 90 + pick(0, 1) * 30 + 12, (building ? 270 : 150) + 12);
-        if (!building) press_at(pick(60, screen_width - 160), pick(60, screen_height - 60));
+        if (!building) {
+            const int x = pick(60, screen_width - 160), y = pick(60, screen_height - 60);
+            press_at(x, y);
+        }
     }
 
     struct {
