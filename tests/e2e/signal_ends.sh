@@ -1,11 +1,12 @@
-# Ctrl+C (SIGINT) and SIGTERM end the running program at once, with the
-# shell's 128 + signal status.
+# Ctrl+C (SIGINT), SIGTERM and every other signal that ends a program
+# (SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2) end the running program at
+# once, with the shell's 128 + signal status.
 # Usage: bash signal_ends.sh KACHELWERK BIN_FOLDER BMP_PROBE
 set -u
 . "$(dirname "$0")/xvfb_lib.bash"
 kw_begin "" "$@"
 kw_start_xvfb 1280 1024
-for case in "INT 130" "TERM 143"; do
+for case in "INT 130" "TERM 143" "HUP 129" "QUIT 131" "PIPE 141" "USR1 138" "USR2 140"; do
     set -- $case
     kw_start
     kw_wait_window 20
@@ -29,4 +30,4 @@ for delay in 0.15 0.3 0.45 0.6 0.75; do
     left=$(find "$KW_DIR" -maxdepth 1 -name '*.tmp*' | head -n 3)
     [ -z "$left" ] || kw_fail "temporary files left after SIGTERM mid-save: $left"
 done
-echo "PASS: SIGINT 130, SIGTERM 143, no temporary left by SIGTERM mid-save"
+echo "PASS: SIGINT 130, SIGTERM 143, SIGHUP 129, SIGQUIT 131, SIGPIPE 141, SIGUSR1 138, SIGUSR2 140, no temporary left by SIGTERM mid-save"

@@ -317,6 +317,15 @@ TEST(EditorSaveFault, AFullFileSystem) {
     expect_failed_save(run, run.maps() / "Klein.map", old, {"full", "kein Platz auf dem Datentr\xE4ger"});
 }
 
+// A private map stays private when the editor saves it.
+TEST(EditorSave, TheMapKeepsItsPermissions) {
+    EditorRun run;
+    const fs::path map = run.maps() / "TestMap.map";
+    fs::permissions(map, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(editor_save(run.game(), run.editor));
+    EXPECT_EQ(fs::status(map).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // Saving while another process swaps the Maps folder for a link to an
 // outside folder and back: no save lands outside, and the ones that report
 // success wrote the real Maps folder's map.
