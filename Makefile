@@ -66,12 +66,13 @@ edit: build
 reset-pack: build
 	cmake --build $(BUILD) --target reset_data_pack
 
-test: build
+test: deps
 	@bash tests/summarise_run.sh $(BUILD)/test-run.log $(BUILD_FUZZ) -- $(MAKE) --no-print-directory test-steps
 
-# The steps of make test; make test ends on one line that counts the tests
-# of all of them ("N passed, M failed") and keeps their exit status.
-test-steps:
+# The steps of make test, the build first; make test ends on one line that
+# counts the tests of all of them ("N passed, M failed"), with the time of
+# the whole run, and keeps their exit status.
+test-steps: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-web
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_SANITIZE=ON -DKW_BENCH=OFF
