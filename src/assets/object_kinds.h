@@ -9,6 +9,7 @@
 namespace kw {
 
 class Platform;
+class ProblemSink;
 
 struct AnimEntry {
     int32_t first_sprite = 0;
@@ -90,5 +91,9 @@ const ObjectType* kind_at(const KindList& kinds, int32_t index);
 // Reads the kinds file; ends the program with the file message when it cannot
 // be read or is not a kinds file.
 void load_object_kinds(Platform& platform, KindList& kinds);
+// The same, telling every problem to the sink: false when the file is
+// refused (the kinds read before the fault stay in the list, without their
+// build options).
+bool load_object_kinds(Platform& platform, KindList& kinds, ProblemSink& problems);
 
 }  // namespace kw

@@ -2,14 +2,16 @@
 #include "assets/sprites.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "assets/object_kinds.h"
 #include "base/config.h"
 #include "base/messages.h"
 #include "world/tiles.h"
 #include "base/numbers.h"
-#include "platform/fatal_error.h"
+#include "platform/data_problems.h"
 
 namespace kw {
 
@@ -19,13 +21,14 @@ struct ImageLoad {
     Platform& platform;
     KindList& kinds;
     const TileSet& tiles;
+    ProblemSink& problems;
 };
 
 // Frame and thumbnail failures close the display first, so the box is not
 // hidden behind a full screen.
-[[noreturn]] void refuse_sprite(ImageLoad& load, const std::string& shown_path, bool close_display) {
-    if (close_display) load.platform.close_screen();
-    fatal_error(load.platform, msg::no_sprite(shown_path), MessageIcon::none);
+void refuse_sprite(ImageLoad& load, const std::string& path, const std::string& shown_path, bool close_display,
+                   const std::string& reason) {
+    load.problems.report({path, "", reason, msg::no_sprite(shown_path), MessageIcon::none, close_display});
 }
 
 // How large a picture may be: one drawn once a frame (cursor, marker) up to
@@ -34,20 +37,31 @@ struct ImageLoad {
 // picture limits.
 enum class SizeLimit { none, screen, cell };
 
-bool size_allowed(const ImageLoad& load, SizeLimit limit, int32_t w, int32_t h) {
+// The largest size allowed; none when any size is (or, for the cell box, when
+// the grass tile gave no geometry to measure by).
+std::optional<std::pair<int64_t, int64_t>> largest_size(const ImageLoad& load, SizeLimit limit) {
+    const TileSet& t = load.tiles;
     switch (limit) {
-        case SizeLimit::none: return true;
-        case SizeLimit::screen: return w <= screen_width && h <= screen_height;
-        case SizeLimit::cell: return fits_cell(load.tiles.tile_width, load.tiles.tile_height, w, h);
+        case SizeLimit::none: return std::nullopt;
+        case SizeLimit::screen: return std::pair<int64_t, int64_t>{screen_width, screen_height};
+        case SizeLimit::cell:
+            if (t.tile_width == 0) return std::nullopt;
+            const CellBox box = cell_box(t.tile_width, t.tile_height);
+            return std::pair<int64_t, int64_t>{box.width, box.height};
     }
-    return false;
+    return std::nullopt;
 }
 
 void load_or_refuse(ImageLoad& load, SpriteSlot slot, const std::string& path, const std::string& shown_path,
                     bool close_display, SizeLimit limit) {
     Platform& p = load.platform;
-    if (!p.load_sprite(slot, path) || !size_allowed(load, limit, p.sprite_width(slot), p.sprite_height(slot)))
-        refuse_sprite(load, shown_path, close_display);
+    if (!p.load_sprite(slot, path)) return refuse_sprite(load, path, shown_path, close_display, picture_fault(p, path));
+    const int32_t w = p.sprite_width(slot), h = p.sprite_height(slot);
+    if (const auto largest = largest_size(load, limit); largest && (w > largest->first || h > largest->second))
+        refuse_sprite(load, path, shown_path, close_display,
+                      size_text(w, h) + " is larger than " +
+                          size_text(static_cast<int32_t>(largest->first), static_cast<int32_t>(largest->second)) +
+                          (limit == SizeLimit::cell ? ", the cell box of the grass tile" : ", the screen"));
 }
 
 // Loads the frames of one direction folder in name order, as many as the
@@ -65,7 +79,8 @@ void load_direction(ImageLoad& load, const ObjectType& kind, const AnimSet& set,
 
     for (int64_t k = 0; k < counted; ++k) {
         // A picture removed since the count is a frame that cannot be loaded.
-        if (k >= static_cast<int64_t>(names.size())) refuse_sprite(load, dir, true);
+        if (k >= static_cast<int64_t>(names.size()))
+            return refuse_sprite(load, dir, dir, true, "a frame was removed while the pack was read");
         const std::string path = dir + names[static_cast<size_t>(k)];
         load_or_refuse(load, wrap_add(e.first_sprite, static_cast<int32_t>(k)), path, path, true, SizeLimit::cell);
     }
@@ -92,7 +107,12 @@ void load_button(ImageLoad& load, SpriteSlot slot, const char* file) {
 }  // namespace
 
 void load_object_images(Platform& platform, KindList& kinds, const TileSet& tiles) {
-    ImageLoad load{platform, kinds, tiles};
+    EndAtFirstProblem end(platform);
+    load_object_images(platform, kinds, tiles, end);
+}
+
+void load_object_images(Platform& platform, KindList& kinds, const TileSet& tiles, ProblemSink& problems) {
+    ImageLoad load{platform, kinds, tiles, problems};
     const std::string cursor = std::string(sprites_folder) + "Cursor.bmp";
     load_or_refuse(load, cursor_sprite, cursor, cursor, false, SizeLimit::screen);
     const std::string marker = std::string(sprites_folder) + "NewZiel.bmp";

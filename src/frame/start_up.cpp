@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "frame/data_digest.h"
 #include "frame/game.h"
+#include "platform/data_problems.h"
 #include "platform/fatal_error.h"
 
 namespace kw {
@@ -42,10 +43,10 @@ void open_display(Game& game) {
 
 // A map too small for every start tile would put a start-up object outside
 // the grid, so it is refused like a missing one.
-bool map_holds_start_objects(const Game& game) {
+const StartTile* start_tile_outside(const Game& game) {
     for (const StartTile& t : start_tiles)
-        if (!game.map_grid.in_map(t.x, t.y)) return false;
-    return true;
+        if (!game.map_grid.in_map(t.x, t.y)) return &t;
+    return nullptr;
 }
 
 }  // namespace
@@ -62,6 +63,11 @@ void start_up_guarded(Game& game, const std::function<void(Game&)>& steps) {
 }
 
 void start_up_pictures(Game& game) {
+    EndAtFirstProblem end(game.platform);
+    start_up_pictures(game, end);
+}
+
+void start_up_pictures(Game& game, ProblemSink& problems) {
     // Step 1, making the program folder the working directory, is done by the
     // program before the platform is made: data paths resolve against it.
     game.tiles = make_tile_set();
@@ -79,20 +85,20 @@ void start_up_pictures(Game& game) {
     game.path.literal_waves = !game.platform.caches_on();
 
     check_platform(game);
-    load_object_kinds(game.platform, game.kinds);
+    load_object_kinds(game.platform, game.kinds, problems);
     open_display(game);
 
     game.platform.set_colour_key(colour_key_red, colour_key_green, colour_key_blue);
-    load_tile_types(game.platform, game.tiles);
-    load_object_images(game.platform, game.kinds, game.tiles);
+    load_tile_types(game.platform, game.tiles, problems);
+    load_object_images(game.platform, game.kinds, game.tiles, problems);
     create_minimap_sprites(game.platform, game.minimap);
 }
 
 void start_up(Game& game) {
     start_up_guarded(game, [](Game& g) {
         start_up_pictures(g);
-        if (!load_map(g, std::string(maps_folder) + start_map_name) || !map_holds_start_objects(g))
-            fatal_error(g.platform, msg::no_map(start_map_name), MessageIcon::warning);
+        EndAtFirstProblem end(g.platform);
+        load_start_map(g, end);
 
         create_start_objects(g);
         ready_path_search(g.map_grid, g.path);
@@ -100,6 +106,24 @@ void start_up(Game& game) {
         start_frame_clock(g);
         note_data_digest(g);
     });
+}
+
+bool load_start_map(Game& game, ProblemSink& problems) {
+    const std::string path = std::string(maps_folder) + start_map_name;
+    auto refuse = [&](const std::string& reason) {
+        problems.report({path, "", reason, msg::no_map(start_map_name), MessageIcon::warning, false});
+        return false;
+    };
+    if (!load_map(game, path)) {
+        if (!game.platform.files().resolve(path)) return refuse("missing (or not a regular file)");
+        return refuse("not a map: empty, a first line of fewer than 3 characters, or more than " +
+                      std::to_string(max_map_cells) + " cells");
+    }
+    if (const StartTile* t = start_tile_outside(game))
+        return refuse(std::to_string(game.map_grid.width) + " x " + std::to_string(game.map_grid.height) +
+                      " cells: a first unit's tile (" + std::to_string(t->x) + ", " + std::to_string(t->y) +
+                      ") lies outside");
+    return true;
 }
 
 void start_frame_clock(Game& game) {

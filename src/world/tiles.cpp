@@ -8,7 +8,7 @@
 
 #include "base/config.h"
 #include "base/messages.h"
-#include "platform/fatal_error.h"
+#include "platform/data_problems.h"
 #include "platform/platform.h"
 
 namespace kw {
@@ -214,20 +214,38 @@ bool grass_size_allowed(int32_t width, int32_t height) {
 }
 
 bool fits_cell(int32_t tile_width, int32_t tile_height, int32_t width, int32_t height) {
-    return int64_t{width} <= int64_t{max_picture_widths} * tile_width &&
-           int64_t{height} <= int64_t{max_picture_heights} * tile_height;
+    const CellBox box = cell_box(tile_width, tile_height);
+    return width <= box.width && height <= box.height;
 }
 
-void load_tile_types(Platform& p, TileSet& tiles) {
+bool load_tile_types(Platform& p, TileSet& tiles, ProblemSink& problems) {
     const SpriteSlot grass = tiles.tile_types[0].sprite;
+    bool all_loaded = true, grass_ok = true;
     for (TileType& t : tiles.tile_types) {
         const std::string path = tiles_folder + t.file_name;
+        auto refuse = [&](const std::string& reason) {
+            problems.report({path, "", reason, msg::no_sprite(path), MessageIcon::none, false});
+            all_loaded = false;
+        };
         // The grass picture fixes the cell box; every tile picture must fit it.
         const bool loaded = p.load_sprite(t.sprite, path);
         const int32_t gw = p.sprite_width(grass), gh = p.sprite_height(grass);
         const int32_t w = p.sprite_width(t.sprite), h = p.sprite_height(t.sprite);
-        if (!loaded || !grass_size_allowed(gw, gh) || !fits_cell(gw, gh, w, h))
-            fatal_error(p, msg::no_sprite(path), MessageIcon::none);
+        if (!loaded) {
+            if (t.sprite == grass) grass_ok = false;
+            refuse(picture_fault(p, path) +
+                   (t.sprite == grass ? "; without it no picture's size is checked against the cell box" : ""));
+        } else if (t.sprite == grass && !grass_size_allowed(gw, gh)) {
+            grass_ok = false;
+            refuse("the grass tile is " + size_text(gw, gh) + ", it must be " + size_text(min_tile_width, min_tile_height) +
+                   " to " + size_text(screen_width / 2, screen_height / 2) +
+                   "; without it no picture's size is checked against the cell box");
+        } else if (grass_ok && !fits_cell(gw, gh, w, h)) {
+            const CellBox box = cell_box(gw, gh);
+            refuse(size_text(w, h) + " is larger than " +
+                   size_text(static_cast<int32_t>(box.width), static_cast<int32_t>(box.height)) +
+                   ", the cell box of the grass tile");
+        }
 
         // "Gras.bmp" -> "Gras.dat": the kind's minimap colour; black without it.
         const std::string companion = tiles_folder + t.file_name.substr(0, t.file_name.size() - 4) + ".dat";
@@ -237,7 +255,14 @@ void load_tile_types(Platform& p, TileSet& tiles) {
         t.width = p.sprite_width(t.sprite);
         t.height = p.sprite_height(t.sprite);
     }
-    set_tile_geometry(tiles, p.sprite_width(grass), p.sprite_height(grass));
+    // Without a usable grass tile the geometry stays unknown (all zero).
+    if (grass_ok) set_tile_geometry(tiles, p.sprite_width(grass), p.sprite_height(grass));
+    return all_loaded;
+}
+
+void load_tile_types(Platform& p, TileSet& tiles) {
+    EndAtFirstProblem end(p);
+    load_tile_types(p, tiles, end);
 }
 
 }  // namespace kw

@@ -14,6 +14,7 @@
 namespace kw {
 
 class Platform;
+class ProblemSink;
 
 struct TileType {
     int32_t sprite = 0;
@@ -224,6 +225,14 @@ inline constexpr int32_t max_picture_widths = 1;
 inline constexpr int32_t max_picture_heights = 4;
 inline constexpr int32_t min_tile_width = 32;
 inline constexpr int32_t min_tile_height = 16;
+// The largest tile, frame or thumbnail picture for a grass tile of
+// tile_width x tile_height.
+struct CellBox {
+    int64_t width, height;
+};
+inline CellBox cell_box(int32_t tile_width, int32_t tile_height) {
+    return {int64_t{max_picture_widths} * tile_width, int64_t{max_picture_heights} * tile_height};
+}
 // The grass picture's size is one the view can be drawn with.
 bool grass_size_allowed(int32_t width, int32_t height);
 // A tile, frame or thumbnail picture fits the cell box of a grass tile of
@@ -238,6 +247,10 @@ inline int32_t tile_kind_of(int32_t value) { return value >= 0 && value <= 3 ? v
 // Loads the tile images and companion colours and derives the geometry.
 // Ends the program with the sprite message when an image cannot be loaded.
 void load_tile_types(Platform& platform, TileSet& tiles);
+// The same, telling every problem to the sink: false when a picture failed.
+// Without a usable grass tile the geometry stays zero and no other picture's
+// size is checked.
+bool load_tile_types(Platform& platform, TileSet& tiles, ProblemSink& problems);
 // Derives the geometry globals from a grass tile of w x h pixels.
 void set_tile_geometry(TileSet& tiles, int32_t w, int32_t h);
 
