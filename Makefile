@@ -10,7 +10,7 @@ FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script fuzz_whole
 SOAK_FRAMES ?= 200000
 WINDOW_SECONDS ?= 8
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev \
+PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev libtomlplusplus-dev \
            libfreetype-dev libharfbuzz-dev googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
 .PHONY: run edit reset-pack test test-steps deps build bench bench-window fuzz soak tsan clean

@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(PackWriter, KeepsChangedFilesUpdatesUnchangedOnesAndRemovesOnlyUnchangedLeftovers) {
     kw::test::ScratchFolder dir;
@@ -28,11 +24,11 @@ TEST(PackWriter, KeepsChangedFilesUpdatesUnchangedOnesAndRemovesOnlyUnchangedLef
     dir.write("e.txt", "never written by the pack");
 
     const PackReport r = write_pack(root, {{"a.txt", "a2"}, {"b.txt", "b2"}, {"e.txt", "e2"}}, PackMode::keep_changed);
-    EXPECT_EQ(read_all(root / "a.txt"), "a2");
-    EXPECT_EQ(read_all(root / "b.txt"), "mine");
-    EXPECT_EQ(read_all(root / "e.txt"), "never written by the pack");
+    EXPECT_EQ(kw::test::read_all(root / "a.txt"), "a2");
+    EXPECT_EQ(kw::test::read_all(root / "b.txt"), "mine");
+    EXPECT_EQ(kw::test::read_all(root / "e.txt"), "never written by the pack");
     EXPECT_FALSE(fs::exists(root / "old/c.txt"));
-    EXPECT_EQ(read_all(root / "old/d.txt"), "mine too");
+    EXPECT_EQ(kw::test::read_all(root / "old/d.txt"), "mine too");
     EXPECT_EQ(r.written, (std::vector<std::string>{"a.txt"}));
     EXPECT_EQ(r.kept, (std::vector<std::string>{"b.txt", "e.txt"}));
     EXPECT_EQ(r.removed, (std::vector<std::string>{"old/c.txt"}));
@@ -41,11 +37,11 @@ TEST(PackWriter, KeepsChangedFilesUpdatesUnchangedOnesAndRemovesOnlyUnchangedLef
     // Undoing the change by hand lets the next write update the file again.
     dir.write("b.txt", "b1");
     write_pack(root, {{"b.txt", "b3"}}, PackMode::keep_changed);
-    EXPECT_EQ(read_all(root / "b.txt"), "b3");
+    EXPECT_EQ(kw::test::read_all(root / "b.txt"), "b3");
     EXPECT_FALSE(fs::exists(root / "a.txt"));  // unchanged, and no longer in the pack
 
     const PackReport reset = write_pack(root, {{"a.txt", "a2"}, {"e.txt", "e2"}}, PackMode::reset);
-    EXPECT_EQ(read_all(root / "e.txt"), "e2");
+    EXPECT_EQ(kw::test::read_all(root / "e.txt"), "e2");
     EXPECT_EQ(reset.written, (std::vector<std::string>{"a.txt", "e.txt"}));
 }
 
@@ -64,8 +60,8 @@ TEST(PackWriter, AManifestNamingFilesOutsideThePackRemovesNothing) {
     dir.write(std::string("pack/") + manifest_name, manifest);
     const PackReport r = write_pack(root, {}, PackMode::keep_changed);
     EXPECT_TRUE(r.removed.empty());
-    EXPECT_EQ(read_all(dir.path() / "outside.txt"), "x");
-    EXPECT_EQ(read_all(root / "inside.txt"), "y");
+    EXPECT_EQ(kw::test::read_all(dir.path() / "outside.txt"), "x");
+    EXPECT_EQ(kw::test::read_all(root / "inside.txt"), "y");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ uint64_t pack_hash(const std::string& bytes) {
 
 PackReport write_pack(const fs::path& root, const std::vector<PackFile>& files, PackMode mode) {
     PackReport report;
-    const Manifest before = read_manifest(root);
+    const Manifest before = mode == PackMode::fresh ? Manifest{} : read_manifest(root);
     Manifest after;
     std::set<std::string> in_pack;
     uint64_t largest = 0;
@@ -167,6 +167,7 @@ PackReport write_pack(const fs::path& root, const std::vector<PackFile>& files, 
         after[path] = w;
     }
 
+    if (mode == PackMode::fresh) return report;
     const std::string text = manifest_text(after);
     std::string reason;
     if (!kw::write_file_safely((root / manifest_name).string(), text.data(), text.size(), &reason))

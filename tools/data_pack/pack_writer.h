@@ -21,6 +21,7 @@ inline constexpr const char* manifest_name = "data_pack.manifest";
 enum class PackMode {
     keep_changed,  // a file changed since the last write is kept
     reset,         // every file gets the pack's bytes again
+    fresh,         // a new pack of the user's own: every file written, no manifest
 };
 
 struct PackReport {
