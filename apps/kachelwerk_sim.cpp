@@ -12,7 +12,9 @@
 // --replay plays a journal back frame by frame: the input and the clock
 // come from it, so a script may only say when to stop and look (frames N,
 // dump, info, grid, path, shot); the frames left after the script are played
-// to the end. The first frame whose state differs from the journal's ends
+// to the end; only the frames a command looks at (the last of each `frames`,
+// the journal's last, those with Enter held) are painted. The first frame
+// whose state differs from the journal's ends
 // the run with status 1, saying which frame and which parts of the state.
 // KW_JOURNAL=FILE records the session a script drives into FILE.
 #include <unistd.h>
@@ -115,6 +117,9 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
             if (replay != nullptr) {
                 if (replay->differing_frame >= 0) return report_difference(*replay);
                 if (game.clock.frames_run >= replay->frames_to_play) return std::nullopt;
+                // What a command after these frames looks at is painted:
+                // their last frame, and the journal's.
+                replay->draw_next_frame = i + 1 == n || game.clock.frames_run + 1 == replay->frames_to_play;
             } else {
                 backend.clock += static_cast<uint32_t>(ms);
             }
@@ -316,6 +321,7 @@ int main(int argc, char** argv) {
         }
         player = std::make_unique<JournalPlayer>(backend, std::move(reader));
         journal.player = player.get();
+        journal.draw_only_when_seen = true;
         seam = player.get();
     } else if (const char* record = std::getenv("KW_JOURNAL"); record != nullptr && *record != '\0' && !editing) {
         recorder = std::make_unique<JournalRecorder>(backend);

@@ -9,8 +9,11 @@
 // the journal, so that scene's journal measures size, not a replay.
 //
 // Counters: journal_bytes_per_minute; for the default scene also
-// replay_x_real_time (session time over replay time, headless) and
-// record_cost_ratio (frames with the recorder over frames without).
+// replay_x_real_time (session time over replay time, headless, as the
+// runner replays: the frames nobody looks at not painted),
+// replay_painted_x_real_time (every frame painted, as a watching window
+// does) and record_cost_ratio (frames with the recorder over frames
+// without).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,15 +70,25 @@ void BM_JournalDefaultScene(benchmark::State& state) {
         rec->recorder().flush();
         const std::string journal = rec->recorder().writer().session();
 
-        const auto t0 = std::chrono::steady_clock::now();
-        auto play = test::JournalGame::playing(KW_DATA_DIR, journal);
-        for (int f = 1; f <= frames_per_minute; ++f) run_frame(*play->game);
-        const double replay_s = seconds_since(t0);
-        if (play->journal.differing_frame >= 0) state.SkipWithError(play->journal.difference.c_str());
+        // Replayed painting every frame (as a window shows it), and as the
+        // runner replays it when nobody watches (only the last frame painted).
+        double replay_s[2] = {0, 0};
+        for (int unwatched = 0; unwatched < 2; ++unwatched) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto play = test::JournalGame::playing(KW_DATA_DIR, journal);
+            play->journal.draw_only_when_seen = unwatched == 1;
+            for (int f = 1; f <= frames_per_minute; ++f) {
+                play->journal.draw_next_frame = f == frames_per_minute;
+                run_frame(*play->game);
+            }
+            replay_s[unwatched] = seconds_since(t0);
+            if (play->journal.differing_frame >= 0) state.SkipWithError(play->journal.difference.c_str());
+        }
 
         const double session_s = (frame_clock(1000, frames_per_minute, 0) - 1000) / 1000.0;
         state.counters["journal_bytes_per_minute"] = static_cast<double>(journal.size()) * 60.0 / session_s;
-        state.counters["replay_x_real_time"] = session_s / replay_s;
+        state.counters["replay_painted_x_real_time"] = session_s / replay_s[0];
+        state.counters["replay_x_real_time"] = session_s / replay_s[1];
         state.counters["record_cost_ratio"] = recorded_s / plain_s;
     }
 }

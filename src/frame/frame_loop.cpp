@@ -57,6 +57,7 @@ void run_frame(Game& game) {
     Platform& p = game.platform;
     p.poll_mouse();
     p.poll_keyboard();
+    start_journal_frame(game);
     game.clock.frame_time = measure_frame_time(game.clock.last_frame_clock, p.now_ms());
 
     // The object pass's path searches run beside the drawing of the map.

@@ -94,6 +94,12 @@ void begin_journal_frames(Game& game) {
     }
 }
 
+void start_journal_frame(Game& game) {
+    SessionJournal* j = game.journal;
+    if (j == nullptr || j->player == nullptr || !j->draw_only_when_seen) return;
+    game.platform.set_screen_drawing(j->draw_next_frame || game.platform.key_down(key_enter));
+}
+
 void end_journal_frame(Game& game) {
     SessionJournal* j = game.journal;
     if (j == nullptr) return;

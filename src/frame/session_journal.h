@@ -31,6 +31,10 @@ struct SessionJournal {
     // frame and at the first difference, saying so on standard error.
     bool end_with_journal = false;
     int64_t frames_to_play = 0;
+    // Playing back unwatched: only frames with Enter held (the screenshot)
+    // and the ones asked for by draw_next_frame are painted.
+    bool draw_only_when_seen = false;
+    bool draw_next_frame = false;
 };
 
 // Before start-up: notes every data file it reads from here on.
@@ -38,6 +42,8 @@ void begin_journal_start_up(Game& game);
 // After start-up: recording writes the header (the data files read, the
 // thread count, the state digest); playing back compares them.
 void begin_journal_frames(Game& game);
+// After the frame's input: whether a replay paints this frame.
+void start_journal_frame(Game& game);
 // The end of a frame, after the flip: F8, then the frame's digest.
 void end_journal_frame(Game& game);
 

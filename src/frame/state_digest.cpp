@@ -84,6 +84,9 @@ uint32_t camera_digest(const Game& game, StateDigestCache& cache) {
     return digest_of(w);
 }
 
+// The frame clock and the frame rate shown are left out: they follow from
+// the clock readings the journal holds, and a part that changed every frame
+// would cost its four bytes in every frame.
 uint32_t selection_digest(const Game& game, StateDigestCache& cache) {
     const CommandState& c = game.commands;
     std::vector<uint32_t>& w = cache.words;
@@ -91,7 +94,6 @@ uint32_t selection_digest(const Game& game, StateDigestCache& cache) {
     add(w, c.selected_object != nullptr ? node_of(c.selected_object)->id : -1);
     for (int32_t v : {static_cast<int32_t>(c.command_mode), c.chosen_build_kind, c.target_tile_x, c.target_tile_y,
                       static_cast<int32_t>(c.selected_path_status), game.menu.menu_click_latch,
-                      game.clock.last_frame_clock, game.clock.frame_time, game.panel.frames_per_second,
                       game.panel.notice_at})
         add(w, v);
     const std::string& notice = game.panel.notice;

@@ -34,7 +34,7 @@ uint32_t grid_digest(const Game& game, StateDigestCache& cache);
 // The view: camera and the tile under the mouse.
 uint32_t camera_digest(const Game& game, StateDigestCache& cache);
 // The selected object, command mode, chosen kind, target marker, path
-// status, the menu's latch, the frame clock and the panel.
+// status, the menu's latch and the panel's note.
 uint32_t selection_digest(const Game& game, StateDigestCache& cache);
 
 FrameDigest state_digest(const Game& game, StateDigestCache& cache);

@@ -18,7 +18,7 @@ int32_t colour_at(const Surface* s, int64_t x, int64_t y, uint32_t key) {
 }  // namespace
 
 Surface* Platform::target_surface() {
-    if (target_ == screen_target) return screen_.width > 0 ? &screen_ : nullptr;
+    if (target_ == screen_target) return screen_.width > 0 && screen_drawing_ ? &screen_ : nullptr;
     return sprite(target_);
 }
 

@@ -63,6 +63,7 @@ bool Platform::open_windowed_screen(int32_t window, int32_t x, int32_t y, int32_
 }
 
 void Platform::clear_screen(int32_t colour) {
+    if (!screen_drawing_) return;
     screen_.written.all = true;
     const uint32_t p = to_pixel(colour);
     // Black (and any colour of four equal bytes) is a plain byte fill, which
@@ -72,6 +73,7 @@ void Platform::clear_screen(int32_t colour) {
 }
 
 void Platform::keep_screen() {
+    if (!screen_drawing_) return;
     kept_screen_ = screen_.pixels;
     WrittenBlocks& w = screen_.written;
     w.on = true;
@@ -117,6 +119,12 @@ bool Platform::restore_kept_screen() {
 void Platform::forget_kept_screen() {
     screen_.written = WrittenBlocks{};
     kept_screen_ = {};
+}
+
+void Platform::set_screen_drawing(bool on) {
+    if (on == screen_drawing_) return;
+    screen_drawing_ = on;
+    forget_kept_screen();
 }
 
 }  // namespace kw

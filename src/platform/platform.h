@@ -160,6 +160,11 @@ public:
     void keep_screen();
     bool restore_kept_screen();
     void forget_kept_screen();
+    // While off, nothing is drawn onto the back buffer (drawing onto sprites
+    // goes on): a replay that nobody watches runs every rule of a frame
+    // without painting it. Switching forgets the kept copy of the screen.
+    void set_screen_drawing(bool on);
+    bool screen_drawing() const { return screen_drawing_; }
 
     // --- sprites
     void set_colour_key(int32_t r, int32_t g, int32_t b);
@@ -282,6 +287,7 @@ private:
     Surface screen_;
     bool caches_on_ = true;
     std::vector<uint32_t> kept_screen_;
+    bool screen_drawing_ = true;
     int32_t screen_w_ = 0, screen_h_ = 0;
     std::vector<std::shared_ptr<Surface>> sprites_;
     uint32_t key_ = bgr_to_xrgb(static_cast<uint32_t>(colour_key));  // XRGB

@@ -185,10 +185,12 @@ void Platform::clip_sprite(SpriteSlot slot, int32_t left, int32_t top, int32_t w
 }
 
 void Platform::draw_sprite(SpriteSlot slot, int32_t x, int32_t y) {
+    if (!screen_drawing_) return;
     if (const Surface* s = find_sprite(slot)) blit(*s, shown_part(*s), screen_, x, y, false, key_);
 }
 
 void Platform::draw_sprite_keyed(SpriteSlot slot, int32_t x, int32_t y) {
+    if (!screen_drawing_) return;
     const Surface* s = find_sprite(slot);
     if (s == nullptr) return;
     if (caches_on_) blit_keyed(*s, screen_, x, y, key_);

@@ -165,7 +165,8 @@ TEST(JournalFormat, EveryValueReadsBackAsWritten) {
 // Random sessions on random maps and packs (the map's size and cells, the
 // animations' timing), with buildings put up and products made: the replay,
 // on another number of worker threads, gives every frame's state digest and
-// a screenshot every 250 frames as the session had them.
+// a screenshot every 250 frames as the session had them, painting every
+// frame or only those screenshots.
 TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
     size_t objects_made = 0;
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -201,7 +202,11 @@ TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
         auto play = test::JournalGame::playing(root, journal);
         ASSERT_NE(play, nullptr);
         ASSERT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
+        // Unwatched, the frames between the screenshots are not painted,
+        // and every rule must come out the same all the same.
+        play->journal.draw_only_when_seen = seed != 1;
         for (int f = 1; f <= frames; ++f) {
+            play->journal.draw_next_frame = f % 250 == 0;
             ASSERT_NO_THROW(run_frame(*play->game)) << "frame " << f;
             ASSERT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
             if (f % 250 == 0) {
