@@ -61,7 +61,8 @@ uint32_t queues_digest(const Game& game, StateDigestCache& cache) {
 uint32_t grid_digest(const Game& game, StateDigestCache& cache) {
     const MapGrid& m = game.map_grid;
     const uint64_t tiles = m.tile_stamp(), blocked = m.blocked_stamp();
-    if (cache.grid_valid && cache.tile_stamp == tiles && cache.blocked_stamp == blocked) return cache.grid;
+    const bool kept = cache.grid_valid && cache.tile_stamp == tiles && cache.blocked_stamp == blocked;
+    if (kept && game.platform.caches_on()) return cache.grid;
     const auto tile_layer = m.layer(layer_tile);
     const auto blocked_layer = m.layer(layer_blocked);
     const uint64_t size = (static_cast<uint64_t>(static_cast<uint32_t>(m.width)) << 32) | static_cast<uint32_t>(m.height);

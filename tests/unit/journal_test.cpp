@@ -166,7 +166,7 @@ TEST(JournalFormat, EveryValueReadsBackAsWritten) {
 // animations' timing), with buildings put up and products made: the replay,
 // on another number of worker threads, gives every frame's state digest and
 // a screenshot every 250 frames as the session had them, painting every
-// frame or only those screenshots.
+// frame or only those screenshots, with every cache on or off.
 TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
     size_t objects_made = 0;
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -205,6 +205,7 @@ TEST(JournalReplay, RandomSessionsReplayFrameByFrame) {
         // Unwatched, the frames between the screenshots are not painted,
         // and every rule must come out the same all the same.
         play->journal.draw_only_when_seen = seed != 1;
+        play->platform->set_caches(seed != 2);
         for (int f = 1; f <= frames; ++f) {
             play->journal.draw_next_frame = f % 250 == 0;
             ASSERT_NO_THROW(run_frame(*play->game)) << "frame " << f;
