@@ -6,7 +6,8 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script fuzz_whole_frame fuzz_kinds_text fuzz_journal
+FUZZ_TARGETS = fuzz_kinds_file fuzz_map_file fuzz_bmp fuzz_sim_script fuzz_whole_frame fuzz_kinds_text fuzz_journal \
+               fuzz_save_file
 SOAK_FRAMES ?= 200000
 WINDOW_SECONDS ?= 8
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

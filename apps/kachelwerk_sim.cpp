@@ -32,8 +32,10 @@
 
 #include "base/config.h"
 #include "base/keys.h"
+#include "base/messages.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
+#include "frame/save_game.h"
 #include "frame/session_journal.h"
 #include "frame/start_up.h"
 #include "mapgen/map_generator.h"
@@ -82,6 +84,40 @@ bool make_generated_map(Game& game, int32_t w, int32_t h, uint32_t seed, std::st
     }
     ready_path_search(game.map_grid, game.path);
     return true;
+}
+
+// The save and load commands, on host paths as the shot command writes
+// them; answers the event line: saved or loaded, or refused with the reason.
+SimJson save_or_load(Game& game, const SimCommand& c) {
+    SimJson event;
+    std::string reason;
+    bool done = false;
+    if (c.kind == SimCommand::save) {
+        const std::string bytes = save_game_bytes(game);
+        std::string why;
+        done = write_file_safely(c.word, bytes.data(), bytes.size(), &why);
+        if (!done) reason = msg::save_failed(why);
+    } else {
+        std::ifstream in(c.word, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+        std::string bytes;
+        if (!in || size < 0) {
+            reason = msg::save_missing;
+        } else if (static_cast<uint64_t>(size) > max_save_bytes) {
+            reason = msg::save_damaged;
+        } else {
+            bytes.resize(static_cast<size_t>(size));
+            in.seekg(0);
+            in.read(bytes.data(), size);
+            if (!in) reason = msg::save_damaged;
+            else done = load_game_bytes(game, bytes, reason);
+        }
+    }
+    const bool saving = c.kind == SimCommand::save;
+    event["event"] = done ? (saving ? "saved" : "loaded") : (saving ? "not_saved" : "not_loaded");
+    event["file"] = c.word;
+    if (!done) event["reason"] = json_text(reason);
+    return event;
 }
 
 // Runs the script against a started game, or the editor when one is given;
@@ -238,6 +274,8 @@ int run_script(std::istream& in, HeadlessBackend& backend, Game& game, EditorSta
                 }
                 set_start_values(game, create_object(game, c.a), c.b, c.c);
                 break;
+            case SimCommand::save:
+            case SimCommand::load: print_line(json_line(save_or_load(game, c))); break;
             case SimCommand::shot:
                 if (!write_bmp24(game.platform.back_buffer(), c.word))
                     std::fprintf(stderr, "kachelwerk-sim: line %ld: could not write %s\n", number, c.word.c_str());

@@ -53,6 +53,8 @@ const std::vector<Verb>& verbs() {
         {"map", K::map, {A::count, A::count, A::count}, 3, "map W H SEED", false},
         {"minimap", K::minimap, {}, 0, "minimap", true},
         {"unit", K::unit, {A::count, A::number, A::number}, 3, "unit KIND X Y", false},
+        {"save", K::save, {A::file}, 1, "save FILE", false},
+        {"load", K::load, {A::file}, 1, "load FILE", false},
     };
     return table;
 }
@@ -118,7 +120,7 @@ bool key_codes(const std::string& name, std::vector<int32_t>& codes) {
                  {"b", key_b},           {"f", key_f},               {"5", key_1 + 4},
                  {"6", key_1 + 5},       {"7", key_1 + 6},           {"8", key_1 + 7},
                  {"9", key_1 + 8},       {"left", key_arrow_left},   {"right", key_arrow_right},
-                 {"up", key_arrow_up},   {"down", key_arrow_down}};
+                 {"up", key_arrow_up},   {"down", key_arrow_down}, {"f5", key_f5},     {"f9", key_f9}};
     codes.clear();
     size_t start = 0;
     for (;;) {

@@ -9,7 +9,7 @@ namespace kw {
 struct SimCommand {
     enum Kind {
         skip, mouse, mouse_tile, mouse_object, hold, release, focus, frames, dump, info, grid, path, shot, key, map,
-        minimap, unit
+        minimap, unit, save, load
     };
     Kind kind = skip;
     int32_t a = 0, b = 0, c = 0, d = 0;  // numbers of the command, in order

@@ -18,6 +18,8 @@ inline constexpr const char* objects_folder = "Objekte\\";
 inline constexpr const char* gui_folder = "GUI\\";
 inline constexpr const char* start_map_name = "TestMap.map";
 inline constexpr const char* screenshot_file = "ScreenShot.bmp";
+// The saved game that F5 writes and F9 reads, in the program folder.
+inline constexpr const char* save_file_name = "Spielstand.sav";
 inline constexpr const char* program_title = "Kachelwerk";
 
 // Sprite slots with a fixed meaning; object kinds start at slot 12.

@@ -6,6 +6,8 @@ namespace kw {
 
 inline constexpr int32_t key_escape = 1;
 inline constexpr int32_t key_enter = 28;
+// Saving and loading the game.
+inline constexpr int32_t key_f5 = 63, key_f9 = 67;
 // The map editor's keys, by position on the keyboard (a US layout's names).
 inline constexpr int32_t key_1 = 2;  // 1..9, 0 follow as 3..11
 inline constexpr int32_t key_minus = 12, key_equals = 13;         // - and =, + above it

@@ -47,6 +47,19 @@ inline std::string journal_written(const std::string& name) { return "Journal ge
 inline std::string journal_not_written(const std::string& reason) { return "Journal nicht gespeichert: " + reason; }
 inline constexpr const char* journal_too_long = "zu lang, um es im Speicher zu halten";
 
+// Saving and loading the game: the notes on the status line.
+inline constexpr const char* game_saved = "Spiel gespeichert";
+inline constexpr const char* game_loaded = "Spiel geladen";
+inline constexpr const char* save_missing = "Kein Spielstand gefunden";
+inline constexpr const char* save_foreign = "Datei ist kein Spielstand";
+inline constexpr const char* save_damaged = "Spielstand besch\xE4" "digt";
+inline constexpr const char* save_newer = "Spielstand aus einer neueren Version";
+inline constexpr const char* save_other_data = "Spielstand passt nicht zu den Daten";
+// The safe writer's reason, when it gave one.
+inline std::string save_failed(const std::string& reason) {
+    return std::string("Spielstand konnte nicht gespeichert werden") + (reason.empty() ? "" : ": " + reason);
+}
+
 // The panel strip and the frame rate.
 inline constexpr const char* frame_rate_label = "Frames/Sekunde: ";
 inline constexpr const char* speed_label = "Geschw:";

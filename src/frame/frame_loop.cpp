@@ -7,6 +7,7 @@
 #include "base/keys.h"
 #include "base/numbers.h"
 #include "frame/game.h"
+#include "frame/save_game.h"
 #include "frame/session_journal.h"
 #include "frame/start_up.h"
 #include "platform/text_encoding.h"
@@ -73,6 +74,7 @@ void run_frame(Game& game) {
     if (p.key_down(key_enter)) take_screenshot(game);
     p.flip_buffers();
     ++game.clock.frames_run;
+    run_save_keys(game);
     end_journal_frame(game);
     if (p.key_down(key_escape)) shut_down(game);
 }

@@ -19,6 +19,12 @@ struct DataState {
 };
 
 struct SessionJournal;
+// Whether F5 and F9 were down at the end of the last frame: each press
+// saves or loads once. The keyboard's, not the game's, so not saved.
+struct SaveKeys {
+    bool save_held = false;
+    bool load_held = false;
+};
 
 struct Game : UiLayer {
     explicit Game(Platform& p) : UiLayer(p) {}
@@ -27,6 +33,7 @@ struct Game : UiLayer {
     DataState data;
     // The journal that records or plays back this session, if any.
     SessionJournal* journal = nullptr;
+    SaveKeys save_keys;
 };
 
 }  // namespace kw

@@ -97,10 +97,6 @@ namespace {
 // ending in .5 before the float's excess rounds up.
 constexpr float wave_reach = 0.66f;
 
-int32_t first_wave_top(const MapGrid& grid) {
-    const int64_t cells = static_cast<int64_t>(grid.width) * static_cast<int64_t>(grid.height);
-    return round_half_even(static_cast<double>(cells) * static_cast<double>(wave_reach));
-}
 
 // Makes the search the grid's watcher; a grid it did not watch until now
 // may have changed in any way, so everything kept about it is dropped.
@@ -336,6 +332,11 @@ int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_
     search.next_step_x = step_x;
     search.next_step_y = step_y;
     return path_step;
+}
+
+int32_t first_wave_top(const MapGrid& grid) {
+    const int64_t cells = static_cast<int64_t>(grid.width) * static_cast<int64_t>(grid.height);
+    return round_half_even(static_cast<double>(cells) * static_cast<double>(wave_reach));
 }
 
 void ready_path_search(MapGrid& grid, PathSearch& search) {

@@ -54,6 +54,9 @@ int32_t spread_wave(MapGrid& grid, PathSearch& search, int32_t source_x, int32_t
 int32_t next_path_step(MapGrid& grid, PathSearch& search, int32_t from_x, int32_t from_y, int32_t to_x,
                        int32_t to_y);
 
+// The wave_top the first wave on the grid sets: W x H x 0.66 rounded.
+int32_t first_wave_top(const MapGrid& grid);
+
 // Makes ready what the search keeps about a freshly loaded map (its mask of
 // walls and its scratch), so that the first frame that asks for a path
 // does not spend the time; the answers are the same without it.

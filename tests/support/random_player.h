@@ -17,11 +17,19 @@
 
 namespace kw::test {
 
+// How busy the player is: the chance in 100 of starting a plan in a frame,
+// and at most how many menu icons a plan for a building presses.
+struct PlayerPace {
+    int plan_chance = 2;
+    int max_icon_presses = 4;
+};
+
 class RandomPlayer {
 public:
-    RandomPlayer(HeadlessGame& h, uint32_t seed) : RandomPlayer(h.backend, h.game, seed) {}
+    RandomPlayer(HeadlessGame& h, uint32_t seed, PlayerPace pace = {}) : RandomPlayer(h.backend, h.game, seed, pace) {}
     // The input goes to this backend, the orders are planned on this game.
-    RandomPlayer(HeadlessBackend& backend, const Game& game, uint32_t seed) : h_{backend, game}, rng_(seed) {}
+    RandomPlayer(HeadlessBackend& backend, const Game& game, uint32_t seed, PlayerPace pace = {})
+        : h_{backend, game}, rng_(seed), pace_(pace) {}
 
     // Each pick is a statement of its own or an initialiser in a list of
     // its own: an expression with two picks whose order the language leaves
@@ -34,9 +42,9 @@ public:
         if (!plan_.empty()) {
             plan_.front()();
             plan_.pop_front();
-        } else if (roll < 2) {
+        } else if (roll < pace_.plan_chance) {
             plan_orders();
-        } else if (roll < 20) {  // the pointer somewhere: the map, an edge, the menu
+        } else if (roll < 18 + pace_.plan_chance) {  // the pointer somewhere: the map, an edge, the menu
             const int where = pick(0, 9);
             if (where < 6) {
                 h_.backend.mouse.x = pick(0, screen_width - 101);
@@ -76,7 +84,7 @@ private:
         press_at(origin.x + static_cast<int32_t>(o.OffsetX),
                  origin.y + static_cast<int32_t>(o.OffsetY) - k.height / 2);
         const bool building = k.speed == 0.0f;
-        for (int i = 0, presses = building ? pick(1, 4) : 1; i < presses; ++i)
+        for (int i = 0, presses = building ? pick(1, pace_.max_icon_presses) : 1; i < presses; ++i)
             press_at(screen_width - 90 + pick(0, 1) * 30 + 12, (building ? 270 : 150) + 12);
         if (!building) {
             const int x = pick(60, screen_width - 160), y = pick(60, screen_height - 60);
@@ -89,6 +97,7 @@ private:
         const Game& game;
     } h_;
     std::mt19937 rng_;
+    PlayerPace pace_;
     std::deque<std::function<void()>> plan_;
 };
 
