@@ -6,7 +6,8 @@
 //     VIEW  camera, mouse tile
 //     CMND  selection and command state, menu latch, panel and its note
 //     PATH  wave_top, next step
-//     GRID  width, height, `blocked` and `path_mark` of every grid cell
+//     GRID  width, height, the tile layer's hash64, then `blocked` and
+//           `path_mark` of every grid cell
 //     OBJS  count, the records in creation order, the list order as ids,
 //           a byte per record: 1 where BuildStart is "none" (-1)
 //   hash64 of all the bytes before (u64)
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "base/config.h"
@@ -163,7 +165,8 @@ bool read_commands(Reader r, Loaded& s, const MapGrid& grid, int32_t kinds, int3
     if (!r.take(s.note.data(), note_bytes)) return false;
     s.note_start = absolute(start, now);
     if (mode != order_mode && mode != placement_mode) return false;
-    if (status != path_unreachable && status != path_step && status != path_arrived) return false;
+    if (status != no_path_step && status != path_unreachable && status != path_step && status != path_arrived)
+        return false;
     if (latch != 0 && latch != 1) return false;
     c.command_mode = static_cast<CommandMode>(mode);
     c.selected_path_status = static_cast<PathResult>(status);
@@ -184,11 +187,19 @@ bool read_layer(Reader& r, std::vector<int32_t>& cells, size_t count) {
     return r.take(cells.data(), count * sizeof(int32_t));
 }
 
-// false with other_data set when the grid is not the size of this map.
+// The map's tiles, which the save does not hold but must be made on: the
+// data digest names the map file start-up read, this the map in the grid.
+uint64_t tiles_digest(const MapGrid& grid) {
+    const std::span<const int32_t> tiles = grid.layer(layer_tile);
+    return hash64(tiles.data(), tiles.size_bytes());
+}
+
+// false with other_data set when the grid is not this map's.
 bool read_grid(Reader r, Loaded& s, const MapGrid& grid, bool& other_data) {
     int32_t w = 0, h = 0;
-    if (!r.get(w) || !r.get(h)) return false;
-    if (w != grid.width || h != grid.height) {
+    uint64_t tiles = 0;
+    if (!r.get(w) || !r.get(h) || !r.get(tiles)) return false;
+    if (w != grid.width || h != grid.height || tiles != tiles_digest(grid)) {
         other_data = true;
         return false;
     }
@@ -369,6 +380,7 @@ std::string save_game_bytes(Game& game) {
     w.begin_section("GRID");
     w.put(grid.width);
     w.put(grid.height);
+    w.put(tiles_digest(grid));
     const std::span<const int32_t> blocked = grid.layer(layer_blocked);
     const std::span<const int32_t> marks = grid.layer(layer_path_mark);  // the last wave, settled
     w.bytes(blocked.data(), blocked.size_bytes());

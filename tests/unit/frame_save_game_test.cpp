@@ -183,6 +183,7 @@ TEST(FrameSaveGame, DamagedSavesAreRefusedAndChangeNothing) {
         {"other data", with_value(good, 16, data_digest(a.game) + 1), "Spielstand passt nicht zu den Daten"},
         {"other map size", with_value(good, starts[4] + 12, a.game.map_grid.width + 1),
          "Spielstand passt nicht zu den Daten"},
+        {"other tiles", with_value(good, starts[4] + 20, uint64_t{12345}), "Spielstand passt nicht zu den Daten"},
         {"no such kind", with_value(good, objects_at, int32_t{99}), "Spielstand besch\xE4" "digt"},
         {"off the map", with_value(good, objects_at + 4 * 30, int32_t{-5}), "Spielstand besch\xE4" "digt"},  // TileX
         {"offset not a number", with_value(good, objects_at + 4 * 32, std::nanf("")), "Spielstand besch\xE4" "digt"},
