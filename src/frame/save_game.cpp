@@ -208,11 +208,10 @@ bool read_grid(Reader r, Loaded& s, const MapGrid& grid, bool& other_data) {
 
 // A record any game could hold: its kind and queue entries name kinds, it
 // stands on the map, steps only to a neighbour, builds only a kind, shows
-// one of its kind's animations.
+// one of the animations.
 bool record_fits(const WorldObject& o, const Game& game) {
     const MapGrid& grid = game.map_grid;
-    const ObjectType* kind = kind_at(game.kinds, o.Kind);
-    if (kind == nullptr) return false;
+    if (kind_at(game.kinds, o.Kind) == nullptr) return false;
     const int32_t kinds = static_cast<int32_t>(game.kinds.object_kinds.size());
     for (const BuildEntry& e : o.ToBuild)
         if (e.code < -1 || e.code > kinds) return false;
@@ -225,7 +224,9 @@ bool record_fits(const WorldObject& o, const Game& game) {
     if (o.Stepping == 1 && (!grid.in_map(o.StepX, o.StepY) || std::abs(o.StepX - o.TileX) + std::abs(o.StepY - o.TileY) != 1))
         return false;
     if (!is_direction(o.Anim) && !is_walk_anim(o.Anim)) return false;  // wait animations are 1..4
-    if (o.Frame != 0 && (o.Frame < 0 || o.Frame > kind->anims[static_cast<size_t>(o.Anim)].last_frame)) return false;
+    // A frame past the animation's last is shown as its first (a unit
+    // that stops keeps the frame its walk was on).
+    if (o.Frame < 0) return false;
     const float bound = max_offset_tiles * static_cast<float>(game.tiles.tile_width + game.tiles.tile_height);
     return finite_within(o.OffsetX, bound) && finite_within(o.OffsetY, bound);
 }
