@@ -4,7 +4,8 @@
 //   per section: tag (4 letters), size (u64), contents
 //     CLCK  frames_run, frame_time, last_frame_clock
 //     VIEW  camera, mouse tile
-//     CMND  selection and command state, menu latch, panel and its note
+//     CMND  selection and command state, menu latch, panel and its note,
+//           the selected group and the nine kept groups
 //     PATH  wave_top, next step
 //     GRID  width, height, the tile layer's hash64, then `blocked` and
 //           `path_mark` of every grid cell
@@ -18,6 +19,7 @@
 // stays a marker beside the records.
 #include "frame/save_game.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -40,7 +42,7 @@ static_assert(std::endian::native == std::endian::little, "records and layers ar
 
 // A field added to one of these records must be added to the save as well
 // (both directions below), or a loaded game would not go on as it was.
-static_assert(sizeof(WorldObject) == 160 && sizeof(CommandState) == 32 && sizeof(Camera) == 8 &&
+static_assert(sizeof(WorldObject) == 160 && sizeof(CommandState) == 344 && sizeof(Camera) == 8 &&
                   sizeof(MapView) == 8 && sizeof(FrameClock) == 16 && sizeof(MenuState) == 4,
               "a record the save holds has changed: add the field to frame/save_game.cpp");
 
@@ -130,6 +132,9 @@ struct Loaded {
     int32_t frames_per_second = 0;
     std::string note;
     int32_t note_start = 0;
+    // Creation indices, checked against the objects once they are read.
+    std::vector<int32_t> group;
+    std::array<CommandState::KeptGroup, group_numbers> kept_groups;
     int32_t wave_top = -1, next_step_x = 0, next_step_y = 0;
     std::vector<int32_t> blocked, path_mark;
     std::vector<WorldObject> records;
@@ -153,16 +158,34 @@ bool read_view(Reader r, Loaded& s, const MapGrid& grid) {
            grid.in_grid(s.view.mouse_tile_x, s.view.mouse_tile_y);
 }
 
+// A count and that many creation indices.
+bool read_ids(Reader& r, std::vector<int32_t>& ids) {
+    uint32_t n = 0;
+    if (!r.get(n) || r.left() / sizeof(int32_t) < n) return false;
+    ids.resize(n);
+    return r.take(ids.data(), n * sizeof(int32_t));
+}
+
+// Indices of existing objects in ascending order, as a group holds them.
+bool group_fits(const std::vector<int32_t>& ids, uint32_t objects) {
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] < 0 || static_cast<uint32_t>(ids[i]) >= objects || (i > 0 && ids[i] <= ids[i - 1])) return false;
+    return true;
+}
+
 bool read_commands(Reader r, Loaded& s, const MapGrid& grid, int32_t kinds, int32_t now) {
     CommandState& c = s.commands;
     int32_t mode = 0, status = 0, latch = 0, start = 0;
     uint32_t note_bytes = 0;
     if (!r.get(s.selected) || !r.get(mode) || !r.get(c.chosen_build_kind) || !r.get(c.target_tile_x) ||
         !r.get(c.target_tile_y) || !r.get(status) || !r.get(latch) || !r.get(s.frames_per_second) || !r.get(start) ||
-        !r.get(note_bytes) || note_bytes > max_note_bytes || r.left() != note_bytes)
+        !r.get(note_bytes) || note_bytes > max_note_bytes)
         return false;
     s.note.resize(note_bytes);
-    if (!r.take(s.note.data(), note_bytes)) return false;
+    if (!r.take(s.note.data(), note_bytes) || !read_ids(r, s.group)) return false;
+    for (CommandState::KeptGroup& kept : s.kept_groups)
+        if (!r.get(kept.selected) || !read_ids(r, kept.members)) return false;
+    if (!r.done()) return false;
     s.note_start = absolute(start, now);
     if (mode != order_mode && mode != placement_mode) return false;
     if (status != no_path_step && status != path_unreachable && status != path_step && status != path_arrived)
@@ -252,6 +275,9 @@ bool read_objects(Reader r, Loaded& s, const Game& game, int32_t now) {
         if (id < 0 || static_cast<uint32_t>(id) >= n || listed[static_cast<size_t>(id)]) return false;
         listed[static_cast<size_t>(id)] = 1;
     }
+    if (!group_fits(s.group, n)) return false;
+    for (const CommandState::KeptGroup& kept : s.kept_groups)
+        if (kept.selected < -1 || kept.selected >= static_cast<int32_t>(n) || !group_fits(kept.members, n)) return false;
     return s.selected >= 0 && static_cast<uint32_t>(s.selected) < n;
 }
 
@@ -326,6 +352,8 @@ void put_into_game(Game& game, Loaded& s) {
 
     game.commands = s.commands;
     game.commands.selected_object = object_by_id(game.objects, s.selected);
+    game.commands.group = std::move(s.group);
+    game.commands.kept_groups = std::move(s.kept_groups);
 }
 
 }  // namespace
@@ -370,6 +398,15 @@ std::string save_game_bytes(Game& game) {
     const size_t note_bytes = std::min(note.size(), max_note_bytes);
     w.put(static_cast<uint32_t>(note_bytes));
     w.bytes(note.data(), note_bytes);
+    auto put_ids = [&](const std::vector<int32_t>& ids) {
+        w.put(static_cast<uint32_t>(ids.size()));
+        w.bytes(ids.data(), ids.size() * sizeof(int32_t));
+    };
+    put_ids(c.group);
+    for (const CommandState::KeptGroup& kept : c.kept_groups) {
+        w.put(kept.selected);
+        put_ids(kept.members);
+    }
     w.end_section();
 
     w.begin_section("PATH");

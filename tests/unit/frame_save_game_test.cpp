@@ -161,6 +161,7 @@ TEST(FrameSaveGame, DamagedSavesAreRefusedAndChangeNothing) {
         player.next_frame();
         run_frame(a.game);
     }
+    a.game.commands.kept_groups[2] = {1, {0, 1, 2}};  // kept under number 3
     const std::string good = save_game_bytes(a.game);
     const std::vector<size_t> starts = section_starts(good);
     for (size_t s : starts) ASSERT_NE(s, std::string::npos);
@@ -225,6 +226,9 @@ TEST(FrameSaveGame, DamagedSavesAreRefusedAndChangeNothing) {
     std::string reason;
     EXPECT_TRUE(load_game_bytes(b.game, good, reason)) << reason;
     EXPECT_EQ(dump(b.game), dump(a.game));
+    EXPECT_EQ(b.game.commands.group, a.game.commands.group);
+    EXPECT_EQ(b.game.commands.kept_groups[2].selected, 1);
+    EXPECT_EQ(b.game.commands.kept_groups[2].members, (std::vector<int32_t>{0, 1, 2}));
 }
 
 std::string file_bytes(const std::filesystem::path& p) {
