@@ -138,6 +138,7 @@ TEST(PackCheck, AFaultThatHidesTheRestIsToldOnceAndWhatDependsOnItIsSkipped) {
         const PackCheck result = check_pack(pack.dir.path().string());
         ASSERT_EQ(result.problems.size(), 1u);
         EXPECT_NE(result.problems[0].reason.find("no picture's size is checked"), std::string::npos);
+        EXPECT_EQ(result.notes, (std::vector<std::string>{"no usable grass tile: the start map is not read"}));
     }
     {
         // No kinds file: one problem, no kind's pictures.

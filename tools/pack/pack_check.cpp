@@ -163,7 +163,12 @@ PackCheck check_pack(const std::string& root) {
                                                  " kinds read from it are checked, but no build option");
                 break;
             }
-        if (kw::load_start_map(game, sink)) check_map_rows(game, sink);
+        // The map's extent and minimap are measured in tiles of the grass
+        // picture: without one the map cannot be read as start-up reads it.
+        if (game.tiles.tile_width == 0)
+            result.notes.push_back("no usable grass tile: the start map is not read");
+        else if (kw::load_start_map(game, sink))
+            check_map_rows(game, sink);
         check_names(game, sink);
     } catch (const kw::ProgramEnded&) {
         // Only the machine's checks (fonts, screen) end a headless start-up.
