@@ -167,6 +167,19 @@ int main(int argc, char** argv) {
         AtlasFace face;
         if (!make_face(library, *font, name, face)) return 1;
         atlas.faces.push_back(std::move(face));
+        // The smaller sizes of the face that a text too wide for its room
+        // is drawn in (Platform::fit_text), as the desktop opens them.
+        for (int32_t px = font->pixel_height - 1; px >= smallest_fitted_pixels; --px) {
+            if (atlas.find(name, px) != nullptr) continue;  // a face asked for at that size opens alike
+            const std::unique_ptr<Platform::Font> smaller = resized_font(*font, px);
+            AtlasFace small_face;
+            if (!smaller || !smaller->face || !make_face(library, *smaller, name, small_face)) {
+                std::fprintf(stderr, "make_font_atlas: no %d-pixel size of %s\n", static_cast<int>(px),
+                             i == 1 ? "the default font" : spec.c_str());
+                return 1;
+            }
+            atlas.faces.push_back(std::move(small_face));
+        }
     }
     FT_Done_FreeType(library);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

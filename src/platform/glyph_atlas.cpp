@@ -68,7 +68,7 @@ int64_t floor_pixels(int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
 
 const AtlasFace* GlyphAtlas::find(const std::string& name, int32_t pixels) const {
     for (const AtlasFace& f : faces)
-        if (same_name(f.name, name) && (name.empty() || f.pixels == pixels)) return &f;
+        if (same_name(f.name, name) && ((name.empty() && pixels == 0) || f.pixels == pixels)) return &f;
     return nullptr;
 }
 

@@ -61,10 +61,16 @@ int32_t font_text_width(const Platform::Font& font, const std::string& text) {
     return font.atlas ? lay_out_text(*font.atlas, text).width : 0;
 }
 
-int32_t font_text_height(const Platform::Font& font, const std::string&) { return font.atlas ? font.atlas->height : 0; }
+// As the desktop's renderer measures it: the strip's height, which glyphs
+// reaching above or below the face's lines make taller.
+int32_t font_text_height(const Platform::Font& font, const std::string& text) {
+    if (!font.atlas) return 0;
+    const TextStrip strip = lay_out_text(*font.atlas, text);
+    return strip.width > 0 ? strip.height : font.atlas->height;
+}
 
 std::unique_ptr<Platform::Font> resized_font(const Platform::Font& font, int32_t pixels) {
-    if (!font.atlas || font.atlas->name.empty()) return nullptr;
+    if (!font.atlas) return nullptr;
     const AtlasFace* face = the_atlas()->find(font.atlas->name, pixels);
     return face != nullptr && face->pixels == pixels ? atlas_font(face) : nullptr;
 }

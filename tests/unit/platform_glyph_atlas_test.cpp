@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/font.h"
 #include "platform/glyph_atlas.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
@@ -32,7 +33,6 @@ std::string hex(const std::string& s) {
 TEST(GlyphAtlas, TextsLaidOutFromTheAtlasEqualTheRenderersPixels) {
     const auto atlas = read_atlas(atlas_file());
     ASSERT_TRUE(atlas) << "glyphs.atlas missing or damaged";
-    ASSERT_EQ(atlas->faces.size(), 3u);
     HeadlessBackend backend;
     Platform platform(backend, ".");
     platform.open_screen(rig_w, rig_h, 32, "test");
@@ -48,13 +48,20 @@ TEST(GlyphAtlas, TextsLaidOutFromTheAtlasEqualTheRenderersPixels) {
         texts.push_back(s);
     }
 
+    // The faces as the program loads them: the default font (the atlas's
+    // first) and each face at its size in points; the smaller sizes that
+    // follow them are the next test's.
+    int faces = 0;
     for (size_t f = 0; f < atlas->faces.size(); ++f) {
         const AtlasFace& face = atlas->faces[f];
         int32_t number = -1;
+        if (face.name.empty() && f != 0) continue;
         if (!face.name.empty()) {
             number = static_cast<int32_t>(f);
             ASSERT_TRUE(platform.load_font(number, face.name, face.pixels * 72 / 96)) << face.name;
+            if (platform.loaded_font(number)->pixel_height != face.pixels) continue;
         }
+        ++faces;
         int mismatches = 0;
         for (const std::string& text : texts) {
             for (const bool transparent : {true, false}) {
@@ -74,7 +81,9 @@ TEST(GlyphAtlas, TextsLaidOutFromTheAtlasEqualTheRenderersPixels) {
                 if (strip.width > 0)
                     put_text_strip(mine, 9, 7, strip.width, strip.height, strip.cells.data(),
                                    static_cast<size_t>(strip.width), ink, transparent, 0xFFFFFF);
-                const bool same_width = platform.text_width(text) == strip.width;
+                const bool same_width = platform.text_width(text) == strip.width &&
+                                        font_text_height(*platform.loaded_font(number), text) ==
+                                            (strip.width > 0 ? strip.height : face.height);
                 if ((mine.pixels != platform.back_buffer().pixels || !same_width) && ++mismatches <= 5)
                     ADD_FAILURE() << "face '" << face.name << "' " << face.pixels << " px, "
                                   << (transparent ? "transparent" : "opaque") << (same_width ? "" : ", width")
@@ -83,6 +92,45 @@ TEST(GlyphAtlas, TextsLaidOutFromTheAtlasEqualTheRenderersPixels) {
         }
         EXPECT_EQ(mismatches, 0) << "face '" << face.name << "'";
     }
+    EXPECT_EQ(faces, 3);
+}
+
+// The smaller sizes of each face, which a text too wide for its room is drawn
+// in (Platform::fit_text), against the face opened at that size as the
+// desktop opens it.
+TEST(GlyphAtlas, EverySmallerSizeOfAFaceEqualsTheRenderersPixels) {
+    const auto atlas = read_atlas(atlas_file());
+    ASSERT_TRUE(atlas) << "glyphs.atlas missing or damaged";
+    HeadlessBackend backend;
+    Platform platform(backend, ".");
+    platform.open_screen(rig_w, rig_h, 32, "test");
+    const std::string texts[] = {"Ist unterwegs", "Baut Werkstatt", "Baut Bauarbeiter", "Frames/Sekunde: 1000",
+                                 "ÄÖÜäöüß AVAWAT To Ty LT", "Noch 123456789ms", "und 19 weitere"};
+    int sizes = 0;
+    for (size_t f = 0; f < atlas->faces.size(); ++f) {
+        const AtlasFace& face = atlas->faces[f];
+        ++sizes;
+        const int32_t number = static_cast<int32_t>(f) + 1;
+        if (!face.name.empty()) ASSERT_TRUE(platform.load_font(number, face.name, 9));
+        const Platform::Font* loaded = platform.loaded_font(face.name.empty() ? -1 : number);
+        ASSERT_NE(loaded, nullptr) << face.name;
+        const std::unique_ptr<Platform::Font> renderer = resized_font(*loaded, face.pixels);
+        ASSERT_NE(renderer, nullptr) << face.name << " " << face.pixels << " px";
+        for (const std::string& text : texts) {
+            Surface theirs(rig_w, rig_h), mine(rig_w, rig_h);
+            draw_font_text(*renderer, text, 0x0000FF, [&](const uint8_t* cells, int32_t w, int32_t h, size_t pitch) {
+                put_text_strip(theirs, 9, 7, w, h, cells, pitch, ink, true, 0xFFFFFF);
+            });
+            const TextStrip strip = lay_out_text(face, text);
+            if (strip.width > 0)
+                put_text_strip(mine, 9, 7, strip.width, strip.height, strip.cells.data(),
+                               static_cast<size_t>(strip.width), ink, true, 0xFFFFFF);
+            EXPECT_TRUE(mine.pixels == theirs.pixels) << "face '" << face.name << "' " << face.pixels << " px: " << text;
+            EXPECT_EQ(font_text_width(*renderer, text), strip.width) << face.name << " " << face.pixels << " px: " << text;
+            EXPECT_EQ(font_text_height(*renderer, text), strip.height) << face.name << " " << face.pixels << " px: " << text;
+        }
+    }
+    EXPECT_GT(sizes, 3);
 }
 
 TEST(GlyphAtlas, DamagedAtlasesAreRefusedWhole) {
