@@ -41,9 +41,12 @@ namespace kw {
 static_assert(std::endian::native == std::endian::little, "records and layers are stored as their bytes");
 
 // A field added to one of these records must be added to the save as well
-// (both directions below), or a loaded game would not go on as it was.
-static_assert(sizeof(WorldObject) == 160 && sizeof(CommandState) == 344 && sizeof(Camera) == 8 &&
-                  sizeof(MapView) == 8 && sizeof(FrameClock) == 16 && sizeof(MenuState) == 4,
+// (both directions below), or a loaded game would not go on as it was. The
+// sizes are those of a 64-bit build (the command state holds pointers); the
+// browser's 32-bit build is checked by the desktop's.
+static_assert(sizeof(void*) != 8 ||
+                  (sizeof(WorldObject) == 160 && sizeof(CommandState) == 344 && sizeof(Camera) == 8 &&
+                   sizeof(MapView) == 8 && sizeof(FrameClock) == 16 && sizeof(MenuState) == 4),
               "a record the save holds has changed: add the field to frame/save_game.cpp");
 
 namespace {
