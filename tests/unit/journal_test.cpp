@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "base/config.h"
+#include "base/keys.h"
 #include "base/messages.h"
 #include "mapgen/map_generator.h"
 #include "mapgen/map_text.h"
@@ -323,6 +325,41 @@ TEST(JournalReplay, AFileLoadedDuringTheSessionComesFromTheJournal) {
     EXPECT_EQ(journal_session_file(*play->game, std::string("there now")), std::nullopt);
     run_frame(*play->game);
     EXPECT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
+}
+
+// A game saved with F5 and loaded with F9 while recording replays from the
+// journal after the save file is gone.
+TEST(JournalReplay, AGameLoadedWithF9ReplaysWithoutItsFile) {
+    test::ScratchFolder folder;
+    copy_default_pack(folder.path());
+    const std::string root = folder.path().string();
+    auto rec = test::JournalGame::recording(root, 1000);
+    auto frames = [](test::JournalGame& g, int n, int32_t key, bool right) {
+        for (int f = 0; f < n; ++f) {
+            g.backend.keys.down[static_cast<size_t>(key)] = key != 0;
+            g.backend.mouse = {700, 500, false, right && f == 0};
+            g.backend.clock += 15;
+            run_frame(*g.game);
+        }
+        g.backend.keys.down[static_cast<size_t>(key)] = false;
+    };
+    frames(*rec, 5, 0, true);      // the selected unit sent off
+    frames(*rec, 1, key_f5, false);  // saved mid-walk
+    frames(*rec, 40, 0, false);
+    frames(*rec, 1, key_f9, false);  // back to where it was saved
+    ASSERT_EQ(rec->game->panel.notice, "Spiel geladen");
+    frames(*rec, 20, 0, false);
+    rec->recorder().flush();
+    const std::string journal = rec->recorder().writer().session();
+    ASSERT_TRUE(fs::remove(folder.path() / save_file_name));
+
+    auto play = test::JournalGame::playing(root, journal);
+    ASSERT_NE(play, nullptr);
+    for (int f = 0; f < 67; ++f) {
+        run_frame(*play->game);
+        ASSERT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
+    }
+    EXPECT_EQ(play->game->panel.notice, "Spiel geladen");
 }
 
 // A journal of a short session, and where its sections begin.
