@@ -35,6 +35,7 @@
 #include "frame/data_digest.h"
 #include "frame/frame_loop.h"
 #include "frame/game.h"
+#include "frame/session_journal.h"
 
 namespace kw {
 
@@ -468,7 +469,10 @@ bool save_game_file(Game& game, const std::string& path, std::string& reason, bo
 }
 
 bool load_game_file(Game& game, const std::string& path, std::string& reason) {
-    const auto bytes = game.platform.files().read_file(path, max_save_bytes);
+    // A recorded session keeps the loaded bytes in its journal; its replay
+    // loads those, whatever the folder holds by then.
+    const std::optional<std::string> bytes =
+        journal_session_file(game, game.platform.files().read_file(path, max_save_bytes));
     if (!bytes) {
         reason = game.platform.files().resolve(path) ? msg::save_damaged : msg::save_missing;
         return false;

@@ -327,13 +327,12 @@ TEST(JournalReplay, AFileLoadedDuringTheSessionComesFromTheJournal) {
     EXPECT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
 }
 
-// A game saved with F5 and loaded with F9 while recording replays from the
-// journal after the save file is gone.
+// A game saved in an earlier session and loaded with F9 while recording
+// replays from the journal's copy of the save, after the file is gone.
 TEST(JournalReplay, AGameLoadedWithF9ReplaysWithoutItsFile) {
     test::ScratchFolder folder;
     copy_default_pack(folder.path());
     const std::string root = folder.path().string();
-    auto rec = test::JournalGame::recording(root, 1000);
     auto frames = [](test::JournalGame& g, int n, int32_t key, bool right) {
         for (int f = 0; f < n; ++f) {
             g.backend.keys.down[static_cast<size_t>(key)] = key != 0;
@@ -343,10 +342,15 @@ TEST(JournalReplay, AGameLoadedWithF9ReplaysWithoutItsFile) {
         }
         g.backend.keys.down[static_cast<size_t>(key)] = false;
     };
-    frames(*rec, 5, 0, true);      // the selected unit sent off
-    frames(*rec, 1, key_f5, false);  // saved mid-walk
-    frames(*rec, 40, 0, false);
-    frames(*rec, 1, key_f9, false);  // back to where it was saved
+    {
+        auto earlier = test::JournalGame::recording(root, 1000);
+        frames(*earlier, 5, 0, true);       // the selected unit sent off
+        frames(*earlier, 1, key_f5, false);  // saved mid-walk
+        ASSERT_EQ(earlier->game->panel.notice, "Spiel gespeichert");
+    }
+    auto rec = test::JournalGame::recording(root, 5000);
+    frames(*rec, 10, 0, false);
+    frames(*rec, 1, key_f9, false);
     ASSERT_EQ(rec->game->panel.notice, "Spiel geladen");
     frames(*rec, 20, 0, false);
     rec->recorder().flush();
@@ -355,7 +359,7 @@ TEST(JournalReplay, AGameLoadedWithF9ReplaysWithoutItsFile) {
 
     auto play = test::JournalGame::playing(root, journal);
     ASSERT_NE(play, nullptr);
-    for (int f = 0; f < 67; ++f) {
+    for (int f = 0; f < 31; ++f) {
         run_frame(*play->game);
         ASSERT_EQ(play->journal.differing_frame, -1) << play->journal.difference;
     }
