@@ -103,6 +103,7 @@ public:
     }
     bool take(void* p, size_t n) {
         if (bytes_.size() - at_ < n) return false;
+        if (n == 0) return true;  // an empty list may have no storage to copy into
         std::memcpy(p, bytes_.data() + at_, n);
         at_ += n;
         return true;
