@@ -146,22 +146,22 @@ int main(int argc, char** argv) {
     GlyphAtlas atlas;
     // The default font first, then each face asked for.
     for (int i = 1; i < argc; ++i) {
-        const std::string spec = i == 1 ? std::string() : argv[i];
+        const std::string wanted = i == 1 ? std::string() : argv[i];
         std::string name;
         const Platform::Font* font = nullptr;
         if (i == 1) {
             font = platform.loaded_font(-1);
         } else {
-            const size_t colon = spec.rfind(':');
+            const size_t colon = wanted.rfind(':');
             if (colon == std::string::npos) {
-                std::fprintf(stderr, "make_font_atlas: %s is not FACE:POINTS\n", spec.c_str());
+                std::fprintf(stderr, "make_font_atlas: %s is not FACE:POINTS\n", wanted.c_str());
                 return 2;
             }
-            name = spec.substr(0, colon);
-            if (platform.load_font(i, name, std::atoi(spec.c_str() + colon + 1))) font = platform.loaded_font(i);
+            name = wanted.substr(0, colon);
+            if (platform.load_font(i, name, std::atoi(wanted.c_str() + colon + 1))) font = platform.loaded_font(i);
         }
         if (!font || !font->face) {
-            std::fprintf(stderr, "make_font_atlas: no font for %s\n", i == 1 ? "the default" : spec.c_str());
+            std::fprintf(stderr, "make_font_atlas: no font for %s\n", i == 1 ? "the default" : wanted.c_str());
             return 1;
         }
         AtlasFace face;
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
             AtlasFace small_face;
             if (!smaller || !smaller->face || !make_face(library, *smaller, name, small_face)) {
                 std::fprintf(stderr, "make_font_atlas: no %d-pixel size of %s\n", static_cast<int>(px),
-                             i == 1 ? "the default font" : spec.c_str());
+                             i == 1 ? "the default font" : wanted.c_str());
                 return 1;
             }
             atlas.faces.push_back(std::move(small_face));
