@@ -16,12 +16,14 @@ namespace {
 
 // Draws the cell's image when its box overlaps the screen (unless the screen
 // already shows it), and takes the cell as the mouse tile when that image has
-// an opaque pixel under the mouse.
-void draw_cell(WorldLayer& game, int32_t x, int32_t y, bool draw) {
-    Platform& p = game.platform;
-    const TileType& k = game.tiles.tile_types[static_cast<size_t>(tile_kind_of(game.map_grid.at(x, y, layer_tile)))];
-    const int32_t sx = cell_screen_x(game.tiles, game.camera, static_cast<int64_t>(x) - y);
-    const int32_t sy = image_screen_y(game.tiles, game.camera, static_cast<int64_t>(x) + y, k.height);
+// an opaque pixel under the mouse. What it draws comes from the picture's key
+// and the tile layer that key stamps, nothing else.
+void draw_cell(const MapPictureKey& in, const MapGrid& grid, Platform& p, MapView& view, int32_t x, int32_t y,
+               bool draw) {
+    const MapPictureKey::Kind& k = in.kinds[static_cast<size_t>(tile_kind_of(grid.at(x, y, layer_tile)))];
+    const int32_t sx = cell_screen_x(in.half_tile_width, in.camera_left(), static_cast<int64_t>(x) - y);
+    const int32_t sy =
+        image_screen_y(in.half_tile_height, in.tile_height, in.camera_top(), static_cast<int64_t>(x) + y, k.height);
     if (!(sx > -k.width && sx < screen_width && sy > -k.height && sy < screen_height)) return;
 
     if (draw) p.draw_sprite_keyed(k.sprite, sx, sy);
@@ -30,8 +32,8 @@ void draw_cell(WorldLayer& game, int32_t x, int32_t y, bool draw) {
     const int64_t my = p.mouse_y();
     if (sx <= mx && mx < static_cast<int64_t>(sx) + k.width && sy <= my && my < static_cast<int64_t>(sy) + k.height &&
         p.covers(k.sprite, mx - sx, my - sy)) {
-        game.view.mouse_tile_x = x;
-        game.view.mouse_tile_y = y;
+        view.mouse_tile_x = x;
+        view.mouse_tile_y = y;
     }
 }
 
@@ -68,28 +70,28 @@ struct VisibleCells {
     int64_t y_first = 0, y_last = -1;
 };
 
-VisibleCells visible_cells(const WorldLayer& game) {
-    const int64_t w = game.map_grid.width;
-    const int64_t h = game.map_grid.height;
+VisibleCells visible_cells(const MapPictureKey& in) {
+    const int64_t w = in.map_width;
+    const int64_t h = in.map_height;
     VisibleCells v;
     if (w < 1 || h < 1) return v;
-    const TileSet& t = game.tiles;
-    const Camera& cam = game.camera;
+    const float left = in.camera_left(), top = in.camera_top();
 
-    int32_t widest = t.tile_types[0].width;
-    for (const TileType& k : t.tile_types) widest = std::max(widest, k.width);
-    v.d_first = first_holding(1 - h, w - 1, [&](int64_t d) { return cell_screen_x(t, cam, d) > -widest; });
-    v.d_last = first_holding(1 - h, w - 1, [&](int64_t d) { return !(cell_screen_x(t, cam, d) < screen_width); }) - 1;
+    int32_t widest = in.kinds[0].width;
+    for (const MapPictureKey::Kind& k : in.kinds) widest = std::max(widest, k.width);
+    const auto screen_x = [&](int64_t d) { return cell_screen_x(in.half_tile_width, left, d); };
+    v.d_first = first_holding(1 - h, w - 1, [&](int64_t d) { return screen_x(d) > -widest; });
+    v.d_last = first_holding(1 - h, w - 1, [&](int64_t d) { return !(screen_x(d) < screen_width); }) - 1;
 
     v.s_first = w + h + 1;
     v.s_last = 1;
-    for (const TileType& k : t.tile_types) {
-        v.s_first = std::min(v.s_first, first_holding(2, w + h, [&](int64_t s) {
-                                 return image_screen_y(t, cam, s, k.height) > -k.height;
-                             }));
-        v.s_last = std::max(v.s_last, first_holding(2, w + h, [&](int64_t s) {
-                                return !(image_screen_y(t, cam, s, k.height) < screen_height);
-                            }) - 1);
+    for (const MapPictureKey::Kind& k : in.kinds) {
+        const auto screen_y = [&](int64_t s) {
+            return image_screen_y(in.half_tile_height, in.tile_height, top, s, k.height);
+        };
+        v.s_first = std::min(v.s_first, first_holding(2, w + h, [&](int64_t s) { return screen_y(s) > -k.height; }));
+        v.s_last =
+            std::max(v.s_last, first_holding(2, w + h, [&](int64_t s) { return !(screen_y(s) < screen_height); }) - 1);
     }
 
     // Row y holds cells of the band when d_first + y <= s_last - y and s_first - y <= d_last + y.
@@ -120,6 +122,9 @@ MapPictureKey map_picture_key(const WorldLayer& game) {
 
 }  // namespace
 
+float MapPictureKey::camera_left() const { return kw::bit_cast<float>(camera_x); }
+float MapPictureKey::camera_top() const { return kw::bit_cast<float>(camera_y); }
+
 void draw_target_marker(WorldLayer& game, int32_t tile_x, int32_t tile_y) {
     Platform& p = game.platform;
     const TileSet& t = game.tiles;
@@ -143,12 +148,12 @@ void draw_map_tiles(WorldLayer& game) {
 
     // The mouse tile is picked in every frame, as the pointer moves over a
     // picture that stays.
-    const VisibleCells v = visible_cells(game);
+    const VisibleCells v = visible_cells(key);
     for (int64_t y = v.y_first; y <= v.y_last; ++y) {
         const int64_t x_first = std::max({int64_t{1}, v.d_first + y, v.s_first - y});
-        const int64_t x_last = std::min({static_cast<int64_t>(game.map_grid.width), v.d_last + y, v.s_last - y});
+        const int64_t x_last = std::min({static_cast<int64_t>(key.map_width), v.d_last + y, v.s_last - y});
         for (int64_t x = x_first; x <= x_last; ++x)
-            draw_cell(game, static_cast<int32_t>(x), static_cast<int32_t>(y), draw);
+            draw_cell(key, game.map_grid, p, game.view, static_cast<int32_t>(x), static_cast<int32_t>(y), draw);
     }
 
     if (draw) {

@@ -13,8 +13,13 @@ struct MapView {
     int32_t mouse_tile_y = 0;
 };
 
-// What the tiles on screen were drawn from: the camera (bit for bit), the
-// tile layer, the geometry, the kinds' pictures and the screen's size.
+// Everything the tile drawing reads: the camera (bit for bit), the tile
+// layer (by its stamp), the map's size, the geometry, the kinds' pictures and
+// the screen's size. The map pass makes it once a frame and then draws and
+// bounds the cells from it alone (the tile layer read through the grid it was
+// stamped from), so it is at the same time the kept picture's key: an input
+// the drawing starts to read has to be added here, and is then part of the
+// key.
 struct MapPictureKey {
     struct Kind {
         int32_t sprite = 0, width = 0, height = 0;
@@ -28,6 +33,9 @@ struct MapPictureKey {
     std::array<Kind, 4> kinds{};
     int32_t screen_width = 0, screen_height = 0;
     bool operator==(const MapPictureKey&) const = default;
+
+    float camera_left() const;
+    float camera_top() const;
 };
 
 // The screen as the tile drawing left it (kept by the platform, see

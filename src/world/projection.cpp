@@ -21,16 +21,25 @@ int32_t point_in_diamond(float px, float py, int32_t width, int32_t height) {
 // The integer parts are formed in 64 bits so that no map size or tile size
 // can overflow them; the camera is then added in float as everywhere in the
 // view.
+int32_t cell_screen_x(int32_t half_tile_width, float camera_x, int64_t d) {
+    const int64_t across = d * half_tile_width - half_tile_width;
+    return round_half_even(static_cast<float>(across) + camera_x);
+}
+
+int32_t image_screen_y(int32_t half_tile_height, int32_t tile_height, float camera_y, int64_t s,
+                       int32_t image_height) {
+    const int64_t down = s * half_tile_height;
+    const float top =
+        static_cast<float>(down) + camera_y - static_cast<float>(image_height) + static_cast<float>(tile_height);
+    return round_half_even(top);
+}
+
 int32_t cell_screen_x(const TileSet& tiles, const Camera& camera, int64_t d) {
-    const int64_t across = d * tiles.half_tile_width - tiles.half_tile_width;
-    return round_half_even(static_cast<float>(across) + camera.camera_x);
+    return cell_screen_x(tiles.half_tile_width, camera.camera_x, d);
 }
 
 int32_t image_screen_y(const TileSet& tiles, const Camera& camera, int64_t s, int32_t image_height) {
-    const int64_t down = s * tiles.half_tile_height;
-    const float top = static_cast<float>(down) + camera.camera_y - static_cast<float>(image_height) +
-                      static_cast<float>(tiles.tile_height);
-    return round_half_even(top);
+    return image_screen_y(tiles.half_tile_height, tiles.tile_height, camera.camera_y, s, image_height);
 }
 
 TileOrigin tile_origin(const WorldLayer& game, int32_t x, int32_t y) {

@@ -25,5 +25,9 @@ int32_t cell_screen_x(const TileSet& tiles, const Camera& camera, int64_t d);
 // bottom of a cell on the anti-diagonal s = x + y. Both are non-decreasing in
 // d and s, which the map pass relies on to find its visible range.
 int32_t image_screen_y(const TileSet& tiles, const Camera& camera, int64_t s, int32_t image_height);
+// The same from the numbers they read.
+int32_t cell_screen_x(int32_t half_tile_width, float camera_x, int64_t d);
+int32_t image_screen_y(int32_t half_tile_height, int32_t tile_height, float camera_y, int64_t s,
+                       int32_t image_height);
 
 }  // namespace kw
