@@ -16,14 +16,22 @@ namespace kw {
 
 namespace {
 
-constexpr size_t route_overhead = 128;
+// What a live route costs besides its moves: the journey that points at it
+// (a node of the map and its bucket) and the allocator's heads.
+constexpr size_t route_overhead = 64;
 constexpr size_t demand_limit = size_t{1} << 20;
 
 uint64_t journey_key(int32_t from, int32_t to) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32) | static_cast<uint32_t>(to);
 }
 
-size_t route_cost(const Route& r) { return r.cells.size() * sizeof(int32_t) + route_overhead; }
+size_t route_cost(const Route& r) { return r.moves.capacity() + route_overhead; }
+
+// The cell one step in direction k (left, right, up, down) from n.
+int32_t step_from(int32_t n, int32_t k, int32_t stride) {
+    const int32_t delta[4] = {-1, 1, -stride, stride};
+    return n + delta[k];
+}
 
 // Values of the search mask: an open cell, a wall (blocked, or an edge), and
 // during a search a reached cell, whose distance d it holds as
@@ -36,6 +44,87 @@ constexpr uint8_t open_cell = 0, pending = 1, reached = 4, wall = 8;
 uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
 
 }  // namespace
+
+Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
+    Route r;
+    if (cells.size() < 2) return r;
+    r.first = cells[0];
+    r.steps = static_cast<int32_t>(cells.size() - 1);
+    r.moves.assign((static_cast<size_t>(r.steps) + 3) / 4, 0);
+    for (int32_t i = 0; i < r.steps; ++i) {
+        const int32_t delta = cells[static_cast<size_t>(i) + 1] - cells[static_cast<size_t>(i)];
+        const int32_t k = delta == -1 ? 0 : delta == 1 ? 1 : delta == -stride ? 2 : 3;
+        r.moves[static_cast<size_t>(i) >> 2] |= static_cast<uint8_t>(k << ((i & 3) * 2));
+    }
+    return r;
+}
+
+void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
+    label.assign(walls.size(), none);
+    parent.resize(size_t{shared} + 1);
+    for (size_t l = 0; l < parent.size(); ++l) parent[l] = static_cast<uint16_t>(l);
+    next = 1;
+    // Filled a row's run at a time: the run through a cell, and then the
+    // first cell of each run of unlabelled open cells above and below it.
+    const auto unlabelled = [&](int32_t n) {
+        return walls[static_cast<size_t>(n)] == 0 && label[static_cast<size_t>(n)] == none;
+    };
+    std::vector<int32_t> seeds;
+    for (int32_t start = 0; start < static_cast<int32_t>(walls.size()); ++start) {
+        if (!unlabelled(start)) continue;
+        const uint16_t l = next < shared ? static_cast<uint16_t>(next++) : shared;
+        seeds.push_back(start);
+        while (!seeds.empty()) {
+            const int32_t s = seeds.back();
+            seeds.pop_back();
+            if (!unlabelled(s)) continue;
+            int32_t first = s, last = s;
+            while (unlabelled(first - 1)) --first;
+            while (unlabelled(last + 1)) ++last;
+            for (int32_t n = first; n <= last; ++n) label[static_cast<size_t>(n)] = l;
+            for (const int32_t row : {-stride, stride})
+                for (int32_t n = first; n <= last; ++n)
+                    if (unlabelled(n + row) && (n == first || !unlabelled(n + row - 1))) seeds.push_back(n + row);
+        }
+    }
+}
+
+uint16_t RegionLabels::root(uint16_t l) const {
+    while (parent[l] != l) l = parent[l];
+    return l;
+}
+
+bool RegionLabels::apart(int32_t a, int32_t b) const {
+    const uint16_t ra = root(label[static_cast<size_t>(a)]), rb = root(label[static_cast<size_t>(b)]);
+    return ra != rb && ra != none && rb != none;
+}
+
+void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int32_t cell) {
+    // Every region beside the cell becomes one with it: under one label, or
+    // under the shared one when any of them shares it.
+    uint16_t roots[4];
+    int32_t count = 0;
+    uint16_t joined = none;
+    for (const int32_t m : {cell - 1, cell + 1, cell - stride, cell + stride}) {
+        if (walls[static_cast<size_t>(m)] != 0 || label[static_cast<size_t>(m)] == none) continue;
+        const uint16_t r = root(label[static_cast<size_t>(m)]);
+        roots[count++] = r;
+        if (joined == none || r == shared) joined = r;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (roots[i] != joined) parent[roots[i]] = joined;
+    // The neighbours' labels point at the root straight away.
+    for (const int32_t m : {cell - 1, cell + 1, cell - stride, cell + stride}) {
+        if (walls[static_cast<size_t>(m)] != 0 || label[static_cast<size_t>(m)] == none) continue;
+        for (uint16_t l = label[static_cast<size_t>(m)]; l != joined;) {
+            const uint16_t up = parent[l];
+            parent[l] = joined;
+            l = up;
+        }
+    }
+    if (joined == none) joined = next < shared ? static_cast<uint16_t>(next++) : shared;
+    label[static_cast<size_t>(cell)] = joined;
+}
 
 // Room for a search of the whole map, on a copy of the walls.
 void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
@@ -59,6 +148,7 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
             c.search.closed[n] = blocked[n] != 0 ? wall : 0;
         }
     size_scratch(c.search, c.search.closed);
+    c.regions.make(c.search.closed, grid.stride());
     c.walls_valid = true;
 }
 
@@ -230,11 +320,16 @@ void note_demand(PathCaches& c, int32_t target) {
     ++c.demand[target];
 }
 
+// The routes' memory: the live ones and every slot.
+size_t route_memory(const PathCaches& c) {
+    return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t);
+}
+
 void free_route(PathCaches& c, uint32_t i) {
     Route& r = c.routes[i];
     c.route_bytes -= route_cost(r);
-    r.cells.clear();
-    r.cells.shrink_to_fit();
+    r.moves.clear();
+    r.moves.shrink_to_fit();
     r.live = false;
     c.free_routes.push_back(i);
 }
@@ -242,13 +337,13 @@ void free_route(PathCaches& c, uint32_t i) {
 // Past the budget, the routes not used for longest go (half of the room),
 // and with them the journeys that still point at them.
 void trim_routes(PathCaches& c) {
-    if (c.route_bytes <= c.route_budget) return;
+    if (route_memory(c) <= c.route_budget) return;
     std::vector<std::pair<uint64_t, uint32_t>> by_age;
     for (uint32_t i = 0; i < c.routes.size(); ++i)
         if (c.routes[i].live) by_age.emplace_back(c.routes[i].last_use, i);
     std::sort(by_age.begin(), by_age.end());
     for (const auto& [age, i] : by_age) {
-        if (c.route_bytes <= c.route_budget / 2) break;
+        if (route_memory(c) <= c.route_budget / 2) break;
         free_route(c, i);
     }
     std::erase_if(c.journeys, [&](const auto& j) { return !c.routes[j.second.route].live; });
@@ -260,6 +355,7 @@ uint32_t store_route(PathCaches& c, Route&& r) {
     if (!c.free_routes.empty()) {
         i = c.free_routes.back();
         c.free_routes.pop_back();
+        r.generation = c.routes[i].generation + 1;
         c.routes[i] = std::move(r);
     } else {
         i = static_cast<uint32_t>(c.routes.size());
@@ -268,39 +364,41 @@ uint32_t store_route(PathCaches& c, Route&& r) {
     return i;
 }
 
-// The unit on `from` moves on along its route: the journey now waits on the
-// next tile, or ends with the last step.
-int32_t advance(PathCaches& c, uint32_t route, uint32_t position) {
+// The unit on `from`, the tile at `position` of its route, moves on: the
+// journey now waits on the next tile, or ends with the last step.
+int32_t advance(PathCaches& c, int32_t stride, uint32_t route, uint32_t position, int32_t from) {
     Route& r = c.routes[route];
     r.last_use = c.clock;
-    const int32_t next = r.cells[position + 1];
-    if (position + 2 < r.cells.size())
-        c.journeys[journey_key(next, r.target)] = {route, position + 1};
+    const int32_t next = step_from(from, r.move(static_cast<int32_t>(position)), stride);
+    if (position + 1 < static_cast<uint32_t>(r.steps))
+        c.journeys[journey_key(next, r.target)] = {route, position + 1, r.generation};
     else
         free_route(c, route);
     return next;
 }
 
 // The journey's next tile, or -1 when there is no route (or no longer one).
-int32_t follow_route(PathCaches& c, int32_t from, int32_t target) {
+int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target) {
     const auto it = c.journeys.find(journey_key(from, target));
     if (it == c.journeys.end()) return -1;
     const RouteRef ref = it->second;
     c.journeys.erase(it);
     Route& r = c.routes[ref.route];
-    // A slot used again since holds another route; any route to the same
-    // target through this tile gives the same next tile.
-    if (!r.live || r.target != target || ref.position + 1 >= r.cells.size() || r.cells[ref.position] != from)
-        return -1;
+    // A slot used again since holds another route.
+    if (!r.live || r.generation != ref.generation) return -1;
     if (r.checked_epoch != c.wall_epoch) {
-        for (size_t i = ref.position; i < r.cells.size(); ++i)
-            if (c.search.closed[static_cast<size_t>(r.cells[i])] != 0) {
+        // The cells ahead, from the unit's own tile to the target.
+        int32_t n = from;
+        for (int32_t i = static_cast<int32_t>(ref.position);; n = step_from(n, r.move(i++), stride)) {
+            if (c.search.closed[static_cast<size_t>(n)] != 0) {
                 free_route(c, ref.route);
                 return -1;
             }
+            if (i == r.steps) break;
+        }
         r.checked_epoch = c.wall_epoch;
     }
-    return advance(c, ref.route, ref.position);
+    return advance(c, stride, ref.route, ref.position, from);
 }
 
 // The route of one journey: the first of left, right, up, down one step
@@ -397,27 +495,25 @@ std::vector<int32_t> search_route(int32_t stride, SearchScratch& s, int32_t wave
 }
 
 // A route into the store, its journey waiting on its first tile.
-uint32_t keep_route(PathCaches& c, std::vector<int32_t>&& cells, int32_t target) {
-    Route r;
+uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
     r.target = target;
     r.live = true;
     r.checked_epoch = c.wall_epoch;
     r.last_use = c.clock;
-    r.cells = std::move(cells);
-    const int32_t from = r.cells[0];
+    const int32_t from = r.first;
     const uint32_t i = store_route(c, std::move(r));
-    c.journeys[journey_key(from, target)] = {i, 0};
+    c.journeys[journey_key(from, target)] = {i, 0, c.routes[i].generation};
     return i;
 }
 
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    std::vector<int32_t> cells = search_route(grid.stride(), c.search, wave_top, from, target);
+    const std::vector<int32_t> cells = search_route(grid.stride(), c.search, wave_top, from, target);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
-        const uint32_t i = keep_route(c, std::move(cells), target);
+        const uint32_t i = keep_route(c, pack_route(grid.stride(), cells), target);
         c.journeys.erase(journey_key(from, target));
-        next = advance(c, i, 0);
+        next = advance(c, grid.stride(), i, 0, from);
     }
     trim_routes(c);
     return next;
@@ -434,6 +530,18 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     for (int32_t m : around)
         if (c.search.closed[static_cast<size_t>(m)] == 0) open[open_count++] = m;
     if (open_count == 0) return -1;
+    // Neighbours in another region than the target's are not reached: their
+    // marks are 0. The others are the search's stops.
+    int32_t stops[4], stop_of[4];
+    int32_t stop_count = 0;
+    for (int32_t i = 0; i < open_count; ++i) {
+        stop_of[i] = -1;
+        if (!c.regions.apart(open[i], target)) {
+            stop_of[i] = stop_count;
+            stops[stop_count++] = open[i];
+        }
+    }
+    if (stop_count == 0) return open[0];
 
     // Marks from a field when it knows every open neighbour's distance,
     // else from a search that ends once it has met every open neighbour or
@@ -448,19 +556,21 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
         return !field.clipped || field.reach >= wave_top - 1 ||
                field.distance[static_cast<size_t>(m)] != DistanceField::unreached;
     };
-    if (f != nullptr && !std::all_of(open, open + open_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
+    if (f != nullptr && !std::all_of(stops, stops + stop_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
     size_t count = 0;
     int32_t distance[4];
-    if (f == nullptr) count = breadth_first(c.search, stride, target, open, open_count, distance, wave_top - 1);
+    if (f == nullptr) count = breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
     int32_t best = -1, best_mark = -1;
     for (int32_t i = 0; i < open_count; ++i) {
         const int32_t m = open[i];
         int32_t d = -1;
-        if (f != nullptr) {
+        if (stop_of[i] < 0) {
+            d = -1;
+        } else if (f != nullptr) {
             const uint16_t fd = f->distance[static_cast<size_t>(m)];
             d = fd == DistanceField::unreached ? -1 : fd;
         } else {
-            d = distance[i];
+            d = distance[stop_of[i]];
         }
         const int32_t mark = d >= 0 && d <= wave_top - 1 ? wave_top - d : 0;
         if (mark > best_mark) {
@@ -509,8 +619,10 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
     if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
-    // A unit walled in on its tile needs no search.
+    // A unit walled in on its tile, or in another region than the target,
+    // needs no search.
     if (!has_open_neighbour(c.search.closed.data(), stride, from)) return 0;
+    if (c.search.closed[static_cast<size_t>(from)] == 0 && c.regions.apart(from, target)) return 0;
 
     int32_t next = -1;
     if (c.search.closed[static_cast<size_t>(from)] != 0) {
@@ -518,7 +630,7 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     } else {
         DistanceField* f = find_field(c, target);
         if (f == nullptr) {
-            next = follow_route(c, from, target);
+            next = follow_route(c, stride, from, target);
             // Found out of reach ahead: only a cell opened since could
             // change that, and that would have dropped the note.
             if (next < 0 && c.no_route.erase(journey_key(from, target)) != 0) return 0;
@@ -570,7 +682,7 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
         return open(from) && open(target) && has_open_neighbour(c.search.closed.data(), grid.stride(), from) &&
-               c.journeys.count(key) == 0 && c.no_route.count(key) == 0 && find_field(c, target) == nullptr;
+               !c.regions.apart(from, target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 && find_field(c, target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
@@ -662,7 +774,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         if (t.field)
             b.fields[i] = search_field(b.stride, s, t.reach, t.target);
         else
-            b.routes[i] = search_route(b.stride, s, b.wave_top, t.from, t.target);
+            b.routes[i] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
     }
 }
@@ -706,7 +818,7 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
             keep_field(c, std::move(b.fields[i]));
         } else {
             note_demand(c, t.target);
-            if (b.routes[i].empty()) {
+            if (b.routes[i].first < 0) {
                 if (c.no_route.size() >= demand_limit) c.no_route.clear();
                 c.no_route.insert(journey_key(t.from, t.target));
             } else {
@@ -797,12 +909,16 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     apply_batch(c, *b);
 }
 
-void journeys_blocked_changing(MapGrid&, PathCaches& c, int32_t cell, bool now_blocked) {
+void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool now_blocked) {
     finish_batch(c);
     if (!c.walls_valid) return;
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     ++c.wall_epoch;
+    if (now_blocked)
+        c.regions.label[static_cast<size_t>(cell)] = RegionLabels::none;
+    else
+        c.regions.opened(c.search.closed, grid.stride(), cell);
     if (!now_blocked) {
         c.forget_journeys();
         return;

@@ -40,14 +40,26 @@ struct DistanceField {
     uint64_t last_use = 0;
 };
 
-// The cells a journey walks, from its first tile to the target.
+// The tiles a journey walks, from its first tile to the target: the first
+// tile, and then two bits a step for its direction (left, right, up, down,
+// four steps a byte).
 struct Route {
-    std::vector<int32_t> cells;
+    int32_t first = -1;
+    int32_t steps = 0;
+    std::vector<uint8_t> moves;
     int32_t target = -1;
+    uint32_t generation = 0;     // goes up whenever the slot takes another route
     uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open
     uint64_t last_use = 0;
     bool live = false;
+
+    // The direction of step i, 0 to 3.
+    int32_t move(int32_t i) const { return (moves[static_cast<size_t>(i) >> 2] >> ((i & 3) * 2)) & 3; }
 };
+
+// The route along the given cells (neighbours one after another, at least
+// two of them): the cells are not kept.
+Route pack_route(int32_t stride, const std::vector<int32_t>& cells);
 
 // Room for a list of up to `size` entries, whose pages are not touched
 // until entries are written: a search of a few cells on a large map costs
@@ -96,13 +108,37 @@ struct JourneyBatch {
     std::vector<uint8_t> done;       // by task: its result is there already
     std::vector<uint32_t> by_cost;   // the tasks left to do, largest first
     std::vector<DistanceField> fields;
-    std::vector<std::vector<int32_t>> routes;
+    std::vector<Route> routes;  // no moves when there is none
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
 
 struct RouteRef {
     uint32_t route = 0;
-    uint32_t position = 0;  // index of the tile the unit stands on
+    uint32_t position = 0;    // index of the tile the unit stands on
+    uint32_t generation = 0;  // of the route in the slot when the journey was noted
+};
+
+// Which cells are connected, as far as it is known: a label for each open
+// cell, the same for every cell of one region. A cell that becomes blocked
+// can only split a region, so two cells whose labels have different roots
+// lie in different regions; a cell that opens joins its neighbours' labels
+// into one. The labels run out on maps of very many regions: the later
+// regions then share one label, and two cells that both carry it may or may
+// not be connected.
+struct RegionLabels {
+    static constexpr uint16_t none = 0, shared = 0xFFFF;
+    std::vector<uint16_t> label;   // by cell number: `none` on walls
+    std::vector<uint16_t> parent;  // by label: the label it was joined into, or itself
+    uint32_t next = 1;             // the next label not given out
+
+    // Labels the open cells of the wall mask (nonzero on walls and edges).
+    void make(const std::vector<uint8_t>& walls, int32_t stride);
+    uint16_t root(uint16_t l) const;
+    // Whether the two open cells surely lie in different regions.
+    bool apart(int32_t a, int32_t b) const;
+    // The cell has opened, among the open cells of the mask.
+    void opened(const std::vector<uint8_t>& walls, int32_t stride, int32_t cell);
+    size_t bytes() const { return label.capacity() * sizeof(uint16_t) + parent.capacity() * sizeof(uint16_t); }
 };
 
 struct PathCaches {
@@ -135,6 +171,7 @@ struct PathCaches {
     // and the edges, and between searches the walls as they are.
     SearchScratch search;
     bool walls_valid = false;
+    RegionLabels regions;  // kept with the walls
     // One for each worker thread; their masks follow the walls like the
     // search's own.
     std::vector<SearchScratch> workers;
@@ -154,7 +191,8 @@ struct PathCaches {
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
     // Room for the distance fields (on a 2048 x 2048 map one takes 8 MB) and
-    // for the routes, counted as four bytes a cell and a fixed cost each.
+    // for the routes, counted with their slots and the journeys that point
+    // at them.
     size_t field_budget = size_t{128} << 20;
     size_t route_budget = size_t{64} << 20;
     // The largest distance a field keeps.
