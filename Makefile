@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev fonts-liberation nlohmann-json3-dev libtomlplusplus-dev \
            libfreetype-dev libharfbuzz-dev googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils clang libclang-rt-14-dev
 
-.PHONY: run edit reset-pack test test-steps deps build bench bench-window fuzz soak tsan clean
+.PHONY: run edit reset-pack test test-steps deps build bench bench-scale bench-window fuzz soak tsan clean
 
 WEB ?= $(BUILD)/web
 WEB_PORT ?= 8080
@@ -134,6 +134,18 @@ soak: build
 
 bench: build
 	$(BUILD)/bin/kw_bench
+
+# The scenes at scale (bench/scale_bench.cpp) pinned to BENCH_CPUS, each
+# stopped after SCALE_SECONDS of frames; the JSON output and the README's
+# tables made from it (bench/scale_tables.py) go to the build folder.
+BENCH_CPUS ?= 0,1
+SCALE_SECONDS ?= 30
+SCALE_FILTER ?= ^Scale/
+bench-scale: build
+	KW_SCALE_SECONDS=$(SCALE_SECONDS) taskset -c $(BENCH_CPUS) $(BUILD)/bin/kw_bench --benchmark_filter='$(SCALE_FILTER)' \
+	  --benchmark_out=$(BUILD)/scale_bench.json --benchmark_out_format=json
+	python3 bench/scale_tables.py $(BUILD)/scale_bench.json > $(BUILD)/scale_tables.md
+	@echo "Tables: $(BUILD)/scale_tables.md"
 
 # The real window under Xvfb on two processors: present time, unpaced frame
 # rate and paced processor use at 1920 x 1080 and 3840 x 2160.

@@ -31,15 +31,16 @@
 #include "path/wave.h"
 #include "support/reference_wave.h"
 #include "support/test_game.h"
-#include "support/walk_distances.h"
-#include "world/map_file.h"
+#include "unit_scenes.h"
 
 namespace kw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t builder_kind = 0, runner_kind = 1, workshop_kind = 2;
+using bench::builder_kind;
+using bench::runner_kind;
+using bench::workshop_kind;
 
 struct Question {
     int32_t fx, fy, tx, ty;
@@ -53,61 +54,7 @@ struct SceneResult {
     int32_t frames = 0, units = 0, wave_samples = 0, rescan_samples = 0;
 };
 
-struct Scene {
-    test::HeadlessGame h{KW_DATA_DIR};
-    std::mt19937 rng{512};
-    std::vector<std::pair<int32_t, int32_t>> reachable;  // cells of the start tile's region
-    int32_t frame_ms = 16;
-
-    int32_t pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
-    MapGrid& grid() { return h.game.map_grid; }
-
-    // Blobs of houses, trees and high-rises over an n x n map, as dense as
-    // 2 600 blobs on 512 x 512, with the corner around (6, 6) kept open.
-    void make_map(int32_t n) {
-        start_up(h.game);
-        MapGrid& m = grid();
-        m.reset(n, n);
-        const int64_t blobs = 2600LL * n * n / (512 * 512);
-        for (int64_t blob = 0; blob < blobs; ++blob) {
-            const int32_t cx = pick(1, n), cy = pick(1, n), r = pick(1, 4), kind = pick(1, 3);
-            for (int32_t y = cy - r; y <= cy + r; ++y)
-                for (int32_t x = cx - r; x <= cx + r; ++x)
-                    if (m.in_map(x, y) && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) m.set_tile(x, y, kind);
-        }
-        for (int32_t y = 1; y <= 12; ++y)
-            for (int32_t x = 1; x <= 12; ++x) m.set_tile(x, y, 0);
-        derive_blocked_layer(h.game);
-        build_minimap_image(h.game);
-        h.game.path = PathSearch{};
-        // What start-up does after loading a map.
-        ready_path_search(m, h.game.path);
-        reachable = test::walk_distances(grid(), 6, 6).reached;
-        h.backend.mouse = {640, 512, false, false};
-    }
-
-    std::pair<int32_t, int32_t> any_reachable() {
-        return reachable[static_cast<size_t>(pick(0, static_cast<int32_t>(reachable.size()) - 1))];
-    }
-    // A reachable cell whose distance from (x, y) in tiles, counted along
-    // the grid, is as near to `tiles` as the samples give.
-    std::pair<int32_t, int32_t> reachable_about(int32_t x, int32_t y, int32_t tiles) {
-        std::pair<int32_t, int32_t> best = any_reachable();
-        for (int i = 0; i < 4000; ++i) {
-            const auto c = any_reachable();
-            if (std::abs(std::abs(c.first - x) + std::abs(c.second - y) - tiles) <
-                std::abs(std::abs(best.first - x) + std::abs(best.second - y) - tiles))
-                best = c;
-        }
-        return best;
-    }
-
-    WorldObject& unit(int32_t kind, std::pair<int32_t, int32_t> at) {
-        WorldObject& o = create_object(h.game, kind);
-        set_start_values(h.game, o, at.first, at.second);
-        return o;
-    }
-
+struct Scene : bench::UnitScene {
     // The questions the route rule will ask in the next frame.
     std::vector<Question> questions() {
         std::vector<Question> out;
@@ -224,9 +171,7 @@ void BM_RallyScene(benchmark::State& state) {
         std::vector<WorldObject*> shops;
         const std::pair<int32_t, int32_t> at[4] = {{3, 3}, {3, 9}, {9, 3}, {9, 9}};
         for (auto a : at) {
-            WorldObject& w = s.unit(workshop_kind, a);
-            w.OffsetY = static_cast<float>(s.h.game.tiles.tile_height);
-            s.grid().set_blocked(a.first, a.second, 1);
+            WorldObject& w = s.workshop(a);
             w.TargetX = rally.first;
             w.TargetY = rally.second;
             shops.push_back(&w);
