@@ -158,8 +158,8 @@ namespace {
 // distance after another, expanding cells closer than max_level, until a
 // level has reached every stop cell (with no stop cells, to the end).
 // Leaves the distance of each stop cell in stop_distance (-1 when not
-// reached) and the distances of all reached cells in `field` when given,
-// and answers how many cells it reached, the first entries of c.queue;
+// reached) and the largest distance reached in c.deepest, and answers how
+// many cells it reached, the first entries of c.queue, level by level;
 // clear_search opens them again.
 //
 // A cell is entered by one load and one store: every neighbour is written to
@@ -167,12 +167,12 @@ namespace {
 // room for one entry past every map cell). Raw pointers throughout: a byte
 // store may alias anything.
 size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                     int32_t* stop_distance, int32_t max_level, uint16_t* field = nullptr) {
+                     int32_t* stop_distance, int32_t max_level) {
     uint8_t* const closed = c.closed.data();
     int32_t* const queue = c.queue.data();
     closed[source] = level_mark(0);
     queue[0] = source;
-    if (field != nullptr) field[source] = 0;
+    c.deepest = 0;
     size_t count = 1, begin = 0;
     int32_t left = stop_count;
     for (int32_t i = 0; i < stop_count; ++i) stop_distance[i] = -1;
@@ -204,8 +204,7 @@ size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int
         const int32_t d = level + 1;
         const uint8_t mark = level_mark(d);
         for (size_t i = end; i < count; ++i) closed[queue[i]] = mark;
-        if (field != nullptr)
-            for (size_t i = end; i < count; ++i) field[queue[i]] = static_cast<uint16_t>(d);
+        if (count > end) c.deepest = d;
         begin = end;
     }
     if (level == max_level) stops_met(level);
@@ -247,7 +246,7 @@ DistanceField* find_field(PathCaches& c, int32_t target) {
 }
 
 void drop_field(PathCaches& c, size_t i) {
-    c.field_bytes -= c.fields[i].distance.size() * sizeof(uint16_t);
+    c.field_bytes -= c.fields[i].bytes();
     c.fields[i] = std::move(c.fields.back());
     c.fields.pop_back();
 }
@@ -255,7 +254,7 @@ void drop_field(PathCaches& c, size_t i) {
 // A field into the store, making room by dropping the least recently used
 // ones; at most 256 fields, which keeps the lookup a short scan.
 DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
-    const size_t bytes = f.distance.size() * sizeof(uint16_t);
+    const size_t bytes = f.bytes();
     while (!c.fields.empty() && (c.field_bytes + bytes > c.field_budget || c.fields.size() >= 256)) {
         size_t oldest = 0;
         for (size_t i = 1; i < c.fields.size(); ++i)
@@ -268,13 +267,71 @@ DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
     return c.fields.back();
 }
 
-DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit, int32_t target) {
+// The field of a breadth-first search from the target, expanding cells
+// nearer than `field_limit`, for answers under `wave_top`.
+DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit, int32_t wave_top, int32_t target) {
     DistanceField f;
     f.target = target;
-    f.distance.assign(s.closed.size(), DistanceField::unreached);
-    const size_t count = breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit, f.distance.data());
+    f.stride = stride;
+    const size_t count = breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit);
     f.clipped = s.cut_short;
     f.reach = field_limit;
+    f.farthest = s.deepest;
+    const uint8_t* const closed = s.closed.data();
+    const int32_t* const queue = s.queue.data();
+    const auto is_reached = [&](int32_t n) { return closed[n] >= reached && closed[n] < wall; };
+    // The window: the rows from the first reached cell to the last, and the
+    // columns between the first and the last reached in any of them, which
+    // lie within the reach of the target's column.
+    const auto [first, last] = std::minmax_element(queue, queue + count);
+    const int32_t y0 = *first / stride, y1 = *last / stride;
+    const int32_t tx = target % stride;
+    int32_t x0 = std::min(stride - 1, tx + field_limit), x1 = std::max(1, tx - field_limit);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int32_t row = y * stride;
+        for (int32_t x = std::max(1, tx - field_limit); x < x0; ++x)
+            if (is_reached(row + x)) {
+                x0 = x;
+                break;
+            }
+        for (int32_t x = std::min(stride - 1, tx + field_limit); x > x1; --x)
+            if (is_reached(row + x)) {
+                x1 = x;
+                break;
+            }
+    }
+    x0 = std::min(x0, tx);
+    x1 = std::max(x1, tx);
+    f.x0 = x0;
+    f.y0 = y0;
+    f.width = x1 - x0 + 1;
+    f.height = y1 - y0 + 1;
+    const size_t cells = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+    f.steps.assign((cells + 1) / 2, 0);
+    // A reached cell's step: the first neighbour whose mark is that of the
+    // level before its own.
+    static constexpr uint8_t level_before[reached + 3] = {0, 0, 0, 0, reached + 2, reached, reached + 1};
+    size_t i = 0;
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t n = y * stride + x0; n <= y * stride + x1; ++n, ++i) {
+            if (!is_reached(n)) continue;
+            uint8_t code = DistanceField::at_target;
+            if (n != target) {
+                const uint8_t want = level_before[closed[n]];
+                code = closed[n - 1] == want ? 1 : closed[n + 1] == want ? 2 : closed[n - stride] == want ? 3 : 4;
+            }
+            f.steps[i >> 1] |= static_cast<uint8_t>(code << ((i & 1) * 4));
+        }
+    // Distances beyond the wave's reach decide whether a step is given.
+    if (f.farthest >= wave_top) {
+        f.distance.assign(cells, 0);
+        int32_t d = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const int32_t n = queue[k];
+            if (closed[n] != level_mark(d)) ++d;  // the list runs level by level
+            f.distance[static_cast<size_t>(f.spot(n))] = static_cast<uint16_t>(d);
+        }
+    }
     clear_search(s, count);
     return f;
 }
@@ -289,8 +346,8 @@ int32_t field_reach(const MapGrid& grid, const PathCaches& c, int32_t from, int3
     return static_cast<int32_t>(std::min<int64_t>(c.field_limit, std::max<int64_t>(64, 2 * apart)));
 }
 
-DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t from, int32_t target) {
-    return keep_field(c, search_field(grid.stride(), c.search, field_reach(grid, c, from, target), target));
+DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
+    return keep_field(c, search_field(grid.stride(), c.search, field_reach(grid, c, from, target), wave_top, target));
 }
 
 // Whether `journeys` journeys to the target, one of them from `from`, are
@@ -519,6 +576,30 @@ int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t
     return next;
 }
 
+// Of the stops, the first of those the field reached nearest its target
+// gets its distance, and every other -1: the walks along the field's steps
+// from them go on side by side until one arrives.
+void nearest_stop(const DistanceField& f, const int32_t* stops, int32_t count, int32_t* distance) {
+    int32_t at[4];
+    for (int32_t j = 0; j < count; ++j) {
+        distance[j] = -1;
+        at[j] = f.reached(stops[j]) ? stops[j] : -1;
+    }
+    for (int32_t d = 0;; ++d) {
+        bool walking = false;
+        for (int32_t j = 0; j < count; ++j) {
+            if (at[j] == f.target) {
+                distance[j] = d;
+                return;
+            }
+            walking = walking || at[j] >= 0;
+        }
+        if (!walking) return;
+        for (int32_t j = 0; j < count; ++j)
+            if (at[j] >= 0) at[j] = f.next(at[j]);
+    }
+}
+
 // The step of a unit whose own tile is blocked: the wave runs to the end,
 // and the neighbour with the highest mark wins, a walkable one the wave did
 // not reach counting as 0 against -1 for a blocked one.
@@ -550,28 +631,28 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // is 0 in any case.
     const DistanceField* f = find_field(c, target);
     // Units made in a building, all sent to its rally tile, start here.
-    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, from, target);
+    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, wave_top, from, target);
     if (f == nullptr) note_demand(c, target);
     const auto knows = [&](const DistanceField& field, int32_t m) {
-        return !field.clipped || field.reach >= wave_top - 1 ||
-               field.distance[static_cast<size_t>(m)] != DistanceField::unreached;
+        return !field.clipped || field.reach >= wave_top - 1 || field.reached(m);
     };
     if (f != nullptr && !std::all_of(stops, stops + stop_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
     size_t count = 0;
     int32_t distance[4];
-    if (f == nullptr) count = breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
+    if (f == nullptr) {
+        count = breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
+    } else if (!f->distance.empty()) {
+        for (int32_t j = 0; j < stop_count; ++j) distance[j] = f->distance_of(stops[j]);
+    } else {
+        // Every distance of the field lies within the wave's reach, so the
+        // nearest stop it reached has the highest mark, and the first of
+        // equal ones wins: that one's distance is all that counts.
+        nearest_stop(*f, stops, stop_count, distance);
+    }
     int32_t best = -1, best_mark = -1;
     for (int32_t i = 0; i < open_count; ++i) {
         const int32_t m = open[i];
-        int32_t d = -1;
-        if (stop_of[i] < 0) {
-            d = -1;
-        } else if (f != nullptr) {
-            const uint16_t fd = f->distance[static_cast<size_t>(m)];
-            d = fd == DistanceField::unreached ? -1 : fd;
-        } else {
-            d = distance[stop_of[i]];
-        }
+        const int32_t d = stop_of[i] < 0 ? -1 : distance[stop_of[i]];
         const int32_t mark = d >= 0 && d <= wave_top - 1 ? wave_top - d : 0;
         if (mark > best_mark) {
             best = m;
@@ -637,28 +718,23 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             // Enough journeys to a target get a field that serves them all.
             if (next < 0 && c.demand.count(target) != 0 &&
                 field_pays(grid, c, from, target, demand_of(c, target) + 1))
-                f = &build_field(grid, c, from, target);
+                f = &build_field(grid, c, wave_top, from, target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
         }
         // A unit beyond the field's reach: a field reaching twice as far
         // replaces it, up to the largest reach.
-        if (f != nullptr && f->clipped && f->distance[static_cast<size_t>(from)] == DistanceField::unreached &&
-            f->reach < c.field_limit) {
+        if (f != nullptr && f->clipped && !f->reached(from) && f->reach < c.field_limit) {
             const int32_t reach = std::min(c.field_limit, std::max(2 * f->reach, field_reach(grid, c, from, target)));
             drop_field(c, static_cast<size_t>(f - c.fields.data()));
-            f = &keep_field(c, search_field(grid.stride(), c.search, reach, target));
+            f = &keep_field(c, search_field(grid.stride(), c.search, reach, wave_top, target));
         }
         if (f != nullptr) {
             f->last_use = c.clock;
-            const uint16_t d = f->distance[static_cast<size_t>(from)];
-            if (d != DistanceField::unreached) {
-                if (d > wave_top) return 0;
-                const int32_t around[4] = {from - 1, from + 1, from - stride, from + stride};
-                for (int32_t m : around)
-                    if (f->distance[static_cast<size_t>(m)] == d - 1) {
-                        next = m;
-                        break;
-                    }
+            if (f->reached(from)) {
+                // Only a field whose farthest cell lies beyond the wave's
+                // reach keeps distances; every other distance lies within.
+                if (!f->distance.empty() && f->distance_of(from) > wave_top) return 0;
+                next = f->next(from);
             } else if (f->clipped) {
                 next = find_route(grid, c, wave_top, from, target);
             }
@@ -772,7 +848,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
         if (t.field)
-            b.fields[i] = search_field(b.stride, s, t.reach, t.target);
+            b.fields[i] = search_field(b.stride, s, t.reach, b.wave_top, t.target);
         else
             b.routes[i] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
@@ -924,7 +1000,7 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
         return;
     }
     for (size_t i = c.fields.size(); i-- > 0;)
-        if (c.fields[i].distance[static_cast<size_t>(cell)] != DistanceField::unreached) drop_field(c, i);
+        if (c.fields[i].reached(cell)) drop_field(c, i);
 }
 
 }  // namespace kw

@@ -28,16 +28,54 @@ namespace kw {
 
 class MapGrid;
 
-// Distances from one target over its whole region, two bytes a cell.
+// What a breadth-first search from one target found, over the window of
+// the cells it reached: for each cell its step towards the target (the
+// first of left, right, up, down one nearer), half a byte a cell. The
+// distances themselves are kept only when the farthest cell lies beyond the
+// wave's reach, where they decide whether a unit gets a step; else a cell's
+// distance is the length of the walk its steps give.
 struct DistanceField {
-    static constexpr uint16_t unreached = 0xFFFF;
+    static constexpr uint8_t not_reached = 0, at_target = 5;  // else the step + 1
+    static constexpr int32_t no_distance = -1;
     int32_t target = -1;
-    std::vector<uint16_t> distance;  // by cell number
+    int32_t stride = 0;             // of the grid
+    int32_t x0 = 0, y0 = 0;         // the window's first column and row
+    int32_t width = 0, height = 0;  // of the window
+    std::vector<uint8_t> steps;      // two cells a byte, the first in the low half
+    std::vector<uint16_t> distance;  // by window cell, or empty
+    int32_t farthest = 0;            // the largest distance reached
     // Some cells lie beyond the field's reach (at most what two bytes
-    // hold): `unreached` then also stands for "farther".
+    // hold): not being reached then also stands for "farther".
     bool clipped = false;
     int32_t reach = 0;  // the largest distance searched
     uint64_t last_use = 0;
+
+    // The window cell of a grid cell, or -1 outside the window.
+    int64_t spot(int32_t n) const {
+        const int32_t x = n % stride - x0, y = n / stride - y0;
+        if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+        return static_cast<int64_t>(y) * width + x;
+    }
+    uint8_t code(int32_t n) const {
+        const int64_t i = spot(n);
+        return i < 0 ? not_reached : static_cast<uint8_t>((steps[static_cast<size_t>(i >> 1)] >> ((i & 1) * 4)) & 15);
+    }
+    bool reached(int32_t n) const { return code(n) != not_reached; }
+    // The neighbour one nearer the target, of a reached cell that is not it.
+    int32_t next(int32_t n) const {
+        const int32_t delta[4] = {-1, 1, -stride, stride};
+        return n + delta[code(n) - 1];
+    }
+    // The distance of a cell, or no_distance when it was not reached.
+    int32_t distance_of(int32_t n) const {
+        const int64_t i = spot(n);
+        if (i < 0 || !reached(n)) return no_distance;
+        if (!distance.empty()) return distance[static_cast<size_t>(i)];
+        int32_t d = 0;
+        for (; n != target; n = next(n)) ++d;
+        return d;
+    }
+    size_t bytes() const { return steps.capacity() + distance.capacity() * sizeof(uint16_t) + sizeof(*this); }
 };
 
 // The tiles a journey walks, from its first tile to the target: the first
@@ -90,6 +128,7 @@ struct SearchScratch {
     };
     ListRoom<Open> order, later;
     bool cut_short = false;  // the last search stopped at its level limit
+    int32_t deepest = 0;     // the largest distance the last breadth-first search reached
 };
 
 // The new journeys of one batch of questions and their searches, worked
@@ -190,13 +229,14 @@ struct PathCaches {
     std::unordered_set<uint64_t> no_route;            // (tile, target) found out of reach ahead
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
-    // Room for the distance fields (on a 2048 x 2048 map one takes 8 MB) and
+    // Room for the distance fields (on a 2048 x 2048 map one over the whole
+    // map takes 2 MB) and
     // for the routes, counted with their slots and the journeys that point
     // at them.
     size_t field_budget = size_t{128} << 20;
     size_t route_budget = size_t{64} << 20;
     // The largest distance a field keeps.
-    int32_t field_limit = DistanceField::unreached - 1;
+    int32_t field_limit = 0xFFFE;
     uint64_t wall_epoch = 1;  // goes up whenever a cell becomes blocked
     uint64_t clock = 0;       // counts answers, for the least recently used
     int32_t known_top = -1;   // the wave_top the routes were found under

@@ -74,7 +74,7 @@ void random_journeys(std::vector<int32_t>& answers) {
         }
         if (map % 3 == 2) {  // room for about one field and a few short routes
             PathCaches& c = w.search.caches();
-            c.field_budget = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 2) * 2;
+            c.field_budget = sizeof(DistanceField) + static_cast<size_t>(width) * static_cast<size_t>(height) / 2 + 1;
             c.route_budget = 600;
         }
         if (map % 7 == 6) w.search.caches().field_limit = w.pick(1, 6);  // fields that end short
