@@ -12,6 +12,10 @@
 // asked (the engine's breadth-first wave, and on the smaller maps the
 // row-by-row rescan for a few of them): literal_over_frame is the time the
 // literal waves of one frame would take against the whole frame as it is.
+// The frames are also set against a floor measured between them: a plain
+// loop over the records, a sort of their depth keys in list order (nearly
+// ordered) and one copy of a screen-sized buffer; mean_over_floor is the
+// mean frame over that floor.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -51,6 +56,7 @@ struct SceneResult {
     double questions_per_frame = 0;
     double wave_ms = 0;    // the engine's breadth-first literal wave, per question
     double rescan_ms = 0;  // the row-by-row literal rescan, per question
+    double floor_ms = 0;   // loop over the records + sort of nearly ordered keys + one screen copy
     int32_t frames = 0, units = 0, wave_samples = 0, rescan_samples = 0;
 };
 
@@ -69,13 +75,47 @@ struct Scene : bench::UnitScene {
     }
 };
 
+// The floor of a frame over the scene's objects as they stand: a plain loop
+// over the records, a sort of their depth keys taken in list order, and one
+// copy of a screen-sized buffer (`buffers` holds the two screens).
+double floor_once(Scene& s, std::vector<uint32_t>& buffers, std::vector<int32_t>& keys) {
+    keys.clear();
+    for (const ObjectNode* n = s.h.game.objects.head; n; n = n->next)
+        keys.push_back((n->object.TileX + n->object.TileY) * 64 + static_cast<int32_t>(n->object.OffsetY));
+    const auto t0 = Clock::now();
+    int64_t sum = 0;
+    for (const ObjectNode& node : s.h.game.objects.store)
+        sum += node.object.TileX + node.object.TileY + node.object.Stepping;
+    benchmark::DoNotOptimize(sum);
+    std::sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+    const size_t half = buffers.size() / 2;
+    std::memcpy(buffers.data() + half, buffers.data(), half * sizeof(uint32_t));
+    benchmark::DoNotOptimize(buffers.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
 // Runs `frames` frames, `before(frame)` ahead of each; samples path
 // questions for the literal wave as it goes.
 SceneResult run_scene(Scene& s, int32_t frames, const std::function<void(int32_t)>& before, bool rescan) {
     std::vector<double> ms;
     std::vector<Question> sampled;
     int64_t asked = 0;
+    std::vector<uint32_t> buffers(2 * static_cast<size_t>(screen_width) * screen_height, 0x203040u);
+    std::vector<int32_t> keys;
+    double floor_total = 0;
+    int32_t floors = 0;
     for (int32_t f = 0; f < frames; ++f) {
+        // The floor between the frames, so that both see the same load; the
+        // first of each run only brings the buffers back into the caches.
+        if (f % 16 == 8)
+            for (int rep = 0; rep < 4; ++rep) {
+                const double t = floor_once(s, buffers, keys);
+                if (rep == 0) continue;
+                floor_total += t;
+                ++floors;
+            }
         before(f);
         const std::vector<Question> q = s.questions();
         asked += static_cast<int64_t>(q.size());
@@ -97,6 +137,7 @@ SceneResult run_scene(Scene& s, int32_t frames, const std::function<void(int32_t
     r.p99_ms = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
     r.max_ms = sorted.back();
     r.questions_per_frame = static_cast<double>(asked) / frames;
+    if (floors) r.floor_ms = floor_total / floors;
 
     // The literal wave on the same questions, on a copy of the map as it is
     // now (no cell of these scenes changes while they run).
@@ -160,6 +201,8 @@ void report_scene(benchmark::State& state, const std::function<SceneResult()>& s
         state.counters["literal_wave_ms"] = r.wave_ms;
         if (r.rescan_samples) state.counters["literal_rescan_ms"] = r.rescan_ms;
         state.counters["literal_over_frame"] = r.questions_per_frame * r.wave_ms / r.mean_ms;
+        state.counters["floor_ms"] = r.floor_ms;
+        if (r.floor_ms > 0) state.counters["mean_over_floor"] = r.mean_ms / r.floor_ms;
     }
 }
 

@@ -201,6 +201,11 @@ public:
     void begin_drawing(SpriteSlot target);
     void end_drawing();
     void draw_box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour);
+    // True when draw_box of the colour, filled or outlined, would change no
+    // pixel of the drawing target now: every pixel of the box that lies on
+    // the target already holds the colour (a box wholly off it included).
+    // Neither the drawing state nor the picture changes.
+    bool box_holds(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour) const;
     void draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
     void draw_ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t colour);
     void set_pen_colour(int32_t colour);

@@ -53,6 +53,23 @@ void Platform::draw_box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colo
     fill_rect(*s, right, int64_t{y} + 1, 1, int64_t{h} - 2, p);
 }
 
+bool Platform::box_holds(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour) const {
+    // draw_box draws on target_surface, which is the picture read here, or
+    // nothing where this answers "no target".
+    const Surface* s = target_ == screen_target && !screen_drawing_ ? nullptr : target_picture();
+    if (!s || w <= 0 || h <= 0) return true;
+    const uint32_t p = to_pixel(colour);
+    // The clipping of fill_rect: the pixels it would write.
+    const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, s->width);
+    const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + h, s->height);
+    for (int64_t yy = y0; yy < y1; ++yy) {
+        const uint32_t* row = s->row(static_cast<int32_t>(yy));
+        for (int64_t xx = x0; xx < x1; ++xx)
+            if (row[xx] != p) return false;
+    }
+    return true;
+}
+
 void Platform::draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
     Surface* s = target_surface();
     if (!s) return;

@@ -318,7 +318,13 @@ void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t
         w = std::max(w, 1);
         h = std::max(h, 1);
     }
-    game.platform.draw_box(mx, my, w, h, colour);
+    Platform& platform = game.platform;
+    // Many units share a mark's pixels on a big map: a mark that would only
+    // write the colour its pixels already hold is left out, which leaves
+    // every pixel as drawing it would. Whatever was drawn on them since
+    // (another colour's mark, say) is what they hold, so order still counts.
+    if (platform.caches_on() && platform.box_holds(mx, my, w, h, colour)) return;
+    platform.draw_box(mx, my, w, h, colour);
 }
 
 void draw_minimap_view(Platform& platform) { platform.draw_sprite(minimap_view, 0, 0); }

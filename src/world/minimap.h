@@ -33,7 +33,9 @@ void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y);
 // The overlays of this frame are drawn on a fresh copy of the minimap picture.
 void refresh_minimap_view(WorldLayer& game);
 // An object's mark on the minimap view at its tile, in its kind's colour
-// (drawing on the view must have begun).
+// (drawing on the view must have begun, in filled mode). A mark whose pixels
+// already hold its colour is not drawn again (with the caches on): the
+// pixels are the same either way.
 void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour);
 // The visible screen area outlined on the minimap view (drawing on it must
 // have begun); drawn after the marks so that it lies on top of them all.

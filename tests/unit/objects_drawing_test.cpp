@@ -6,6 +6,7 @@
 
 #include "base/colours.h"
 #include "base/config.h"
+#include "base/numbers.h"
 #include "objects/object_drawing.h"
 #include "objects/object_list.h"
 #include "support/small_world.h"
@@ -378,6 +379,55 @@ TEST_F(DrawingTest, SpritesOffTheScreenLeaveTheSamePixels) {
         const bool painted = std::any_of(drawn.begin(), drawn.end(), [](uint32_t p) { return p != 0u; });
         EXPECT_EQ(painted, c.visible) << c.x << ", " << c.y;
         unit.Kind = -1;  // out of the later cases' way
+    }
+}
+
+// A crowded minimap: many marks on each pixel, of three colours, on cells of
+// 2 x 1 pixels (marks overlapping their neighbours by a pixel) and on cells
+// finer than a pixel. Leaving out the marks that would change nothing leaves
+// every pixel as drawing them all does, and the last mark on a pixel wins
+// even where an earlier mark of its colour lay there before another's.
+TEST_F(DrawingTest, CrowdedMinimapLeavesTheSamePixels) {
+    constexpr int32_t grey = 0x808080;
+    ObjectType third = game.kinds.object_kinds[0];
+    third.minimap_colour = grey;
+    h.add_kind(third);  // kind 2: a unit marked grey
+    struct Case {
+        float cell_w, cell_h;
+    };
+    const Case cases[] = {{1.6944f, 1.07952f}, {0.279f, 0.01f}};
+    game.camera.camera_x = -5000.0f;  // the view rectangle off the minimap
+    for (const Case& c : cases) {
+        game.extent.minimap_cell_width = c.cell_w;
+        game.extent.minimap_cell_height = c.cell_h;
+        game.objects = ObjectList{};
+        // Units on a strip of tiles whose marks share pixels, the kinds in a
+        // pattern that puts each colour back onto pixels another took in
+        // between; last yellow, grey, yellow on tile (5, 3).
+        for (int32_t i = 0; i < 400; ++i) add((i * 7 + i / 13) % 3, 6 + i % 40, 4 + (i / 40) % 3);
+        add(0, 5, 3);
+        add(2, 5, 3);
+        add(0, 5, 3);
+        std::vector<uint32_t> pictures[2];
+        for (const bool skip : {true, false}) {
+            platform.set_caches(skip);
+            clear_minimap();
+            draw_all();
+            pictures[skip ? 1 : 0] = platform.sprite(minimap_view)->pixels;
+        }
+        platform.set_caches(true);
+        EXPECT_EQ(pictures[1], pictures[0]) << c.cell_w;
+        // Mark of (5, 3): x = (5 - 3 - 1) * 0.5 * cell_w + 86, y = 8 * 0.5 * cell_h.
+        const int32_t mx = round_half_even(0.5f * c.cell_w + 86.0f), my = round_half_even(4.0f * c.cell_h);
+        EXPECT_EQ(minimap_at(mx, my), yellow) << c.cell_w;
+        int32_t colours_seen[3] = {0, 0, 0};
+        for (const uint32_t p : pictures[1]) {
+            const int32_t colour = static_cast<int32_t>(xrgb_to_bgr(p));
+            colours_seen[0] += colour == yellow;
+            colours_seen[1] += colour == 0x00AA00;
+            colours_seen[2] += colour == grey;
+        }
+        for (const int32_t seen : colours_seen) EXPECT_GT(seen, 0) << c.cell_w;
     }
 }
 
