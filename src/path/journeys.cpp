@@ -45,6 +45,10 @@ uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
 
 }  // namespace
 
+size_t route_memory(const PathCaches& c) {
+    return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t);
+}
+
 Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
     Route r;
     if (cells.size() < 2) return r;
@@ -346,8 +350,45 @@ int32_t field_reach(const MapGrid& grid, const PathCaches& c, int32_t from, int3
     return static_cast<int32_t>(std::min<int64_t>(c.field_limit, std::max<int64_t>(64, 2 * apart)));
 }
 
-DistanceField& build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    return keep_field(c, search_field(grid.stride(), c.search, field_reach(grid, c, from, target), wave_top, target));
+// The most a field of the given reach can take: its window lies within the
+// reach's square round the target, and it keeps distances only when they
+// can pass the wave's reach.
+size_t field_estimate(const MapGrid& grid, int32_t reach, int32_t wave_top) {
+    const int64_t side = 2 * int64_t{reach} + 1;
+    const size_t cells = static_cast<size_t>(std::min<int64_t>(side, grid.width)) *
+                         static_cast<size_t>(std::min<int64_t>(side, grid.height));
+    return sizeof(DistanceField) + (cells + 1) / 2 + (reach >= wave_top ? cells * sizeof(uint16_t) : 0);
+}
+
+// What the fields in use take, but for `except`.
+size_t fields_in_use(const PathCaches& c, const DistanceField* except = nullptr) {
+    size_t bytes = 0;
+    for (const DistanceField& f : c.fields)
+        if (f.last_use >= c.in_use_since && &f != except) bytes += f.bytes();
+    return bytes;
+}
+
+// Drops the least recently used fields until `bytes` more fit the budget.
+void make_room(PathCaches& c, size_t bytes) {
+    while (!c.fields.empty() && c.field_bytes + bytes > c.field_budget) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < c.fields.size(); ++i)
+            if (c.fields[i].last_use < c.fields[oldest].last_use) oldest = i;
+        drop_field(c, oldest);
+    }
+}
+
+// A field of the given reach, made now if it fits beside the fields in use
+// (but `replaced`, which goes); else none.
+DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t reach, int32_t target,
+                           const DistanceField* replaced = nullptr) {
+    const size_t estimate = field_estimate(grid, reach, wave_top);
+    if (fields_in_use(c, replaced) + estimate > c.field_budget) return nullptr;
+    if (replaced != nullptr) drop_field(c, static_cast<size_t>(replaced - c.fields.data()));
+    make_room(c, estimate);
+    DistanceField f = search_field(grid.stride(), c.search, reach, wave_top, target);
+    c.field_peak = std::max(c.field_peak, c.field_bytes + f.bytes());
+    return &keep_field(c, std::move(f));
 }
 
 // Whether `journeys` journeys to the target, one of them from `from`, are
@@ -377,11 +418,6 @@ void note_demand(PathCaches& c, int32_t target) {
     ++c.demand[target];
 }
 
-// The routes' memory: the live ones and every slot.
-size_t route_memory(const PathCaches& c) {
-    return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t);
-}
-
 void free_route(PathCaches& c, uint32_t i) {
     Route& r = c.routes[i];
     c.route_bytes -= route_cost(r);
@@ -399,11 +435,31 @@ void trim_routes(PathCaches& c) {
     for (uint32_t i = 0; i < c.routes.size(); ++i)
         if (c.routes[i].live) by_age.emplace_back(c.routes[i].last_use, i);
     std::sort(by_age.begin(), by_age.end());
+    // The slots beside the moves count too: those left are moved together.
+    const size_t slot = sizeof(Route) + sizeof(uint32_t);
+    size_t live = by_age.size();
     for (const auto& [age, i] : by_age) {
-        if (route_memory(c) <= c.route_budget / 2) break;
+        if (c.route_bytes + live * slot <= c.route_budget / 2) break;
         free_route(c, i);
+        --live;
     }
-    std::erase_if(c.journeys, [&](const auto& j) { return !c.routes[j.second.route].live; });
+    // The journeys that point at a route gone, or at an earlier route of
+    // its slot, go; the others follow their routes to the new slots.
+    std::erase_if(c.journeys, [&](const auto& j) {
+        const Route& r = c.routes[j.second.route];
+        return !r.live || r.generation != j.second.generation;
+    });
+    std::vector<uint32_t> moved_to(c.routes.size(), 0);
+    std::vector<Route> kept;
+    kept.reserve(live);
+    for (uint32_t i = 0; i < c.routes.size(); ++i)
+        if (c.routes[i].live) {
+            moved_to[i] = static_cast<uint32_t>(kept.size());
+            kept.push_back(std::move(c.routes[i]));
+        }
+    c.routes = std::move(kept);
+    c.free_routes = {};
+    for (auto& [key, ref] : c.journeys) ref.route = moved_to[ref.route];
 }
 
 uint32_t store_route(PathCaches& c, Route&& r) {
@@ -631,7 +687,8 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // is 0 in any case.
     const DistanceField* f = find_field(c, target);
     // Units made in a building, all sent to its rally tile, start here.
-    if (f == nullptr && c.demand.count(target) != 0) f = &build_field(grid, c, wave_top, from, target);
+    if (f == nullptr && c.demand.count(target) != 0)
+        f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
     if (f == nullptr) note_demand(c, target);
     const auto knows = [&](const DistanceField& field, int32_t m) {
         return !field.clipped || field.reach >= wave_top - 1 || field.reached(m);
@@ -718,15 +775,14 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             // Enough journeys to a target get a field that serves them all.
             if (next < 0 && c.demand.count(target) != 0 &&
                 field_pays(grid, c, from, target, demand_of(c, target) + 1))
-                f = &build_field(grid, c, wave_top, from, target);
+                f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
         }
         // A unit beyond the field's reach: a field reaching twice as far
         // replaces it, up to the largest reach.
         if (f != nullptr && f->clipped && !f->reached(from) && f->reach < c.field_limit) {
             const int32_t reach = std::min(c.field_limit, std::max(2 * f->reach, field_reach(grid, c, from, target)));
-            drop_field(c, static_cast<size_t>(f - c.fields.data()));
-            f = &keep_field(c, search_field(grid.stride(), c.search, reach, wave_top, target));
+            if (DistanceField* wider = build_field(grid, c, wave_top, reach, target, f)) f = wider;
         }
         if (f != nullptr) {
             f->last_use = c.clock;
@@ -774,6 +830,24 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
             bool& wanted = field_wanted[target];
             wanted = wanted || field_pays(grid, c, from, target, demand_of(c, target) + asked[target]);
         }
+    // The fields that fit the batch's room, those serving the most questions
+    // first (the first asked of equal ones); the other targets get routes.
+    std::vector<int32_t> wanted_targets;
+    for (const auto& [from, target] : questions) {
+        const auto it = field_wanted.find(target);
+        if (it == field_wanted.end() || !it->second) continue;
+        wanted_targets.push_back(target);
+        it->second = false;
+    }
+    std::stable_sort(wanted_targets.begin(), wanted_targets.end(),
+                     [&](int32_t x, int32_t y) { return asked[x] > asked[y]; });
+    size_t room = b.field_room;
+    for (const int32_t target : wanted_targets) {
+        const size_t estimate = field_estimate(grid, reach[target], b.wave_top);
+        if (estimate > room) continue;
+        room -= estimate;
+        field_wanted[target] = true;
+    }
     const int32_t stride = grid.stride();
     std::vector<int64_t>& cost = b.cost;
     // Units standing on one tile with one target share a journey: one
@@ -907,8 +981,9 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
 
 // A batch for the questions, planned on the caches as they are now.
 std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c, int32_t wave_top,
-                                        const std::vector<std::pair<int32_t, int32_t>>& questions) {
+                                        const std::vector<std::pair<int32_t, int32_t>>& questions, size_t field_room) {
     auto b = std::make_unique<JourneyBatch>();
+    b->field_room = field_room;
     b->wave_top = wave_top;
     b->stride = grid.stride();
     b->wall_epoch = c.wall_epoch;
@@ -948,7 +1023,9 @@ void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         c.forget_journeys();
         c.known_top = wave_top;
     }
-    c.batch = new_batch(grid, c, wave_top, questions);
+    // Its fields fit beside all those kept: none is dropped for them before
+    // the questions are asked.
+    c.batch = new_batch(grid, c, wave_top, questions, c.field_budget - std::min(c.field_budget, c.field_bytes));
     launch_batch(c, *c.batch, helpers);
 }
 
@@ -960,6 +1037,8 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     // as they are now, so that the stores end up as without the earlier
     // batch.
     std::unique_ptr<JourneyBatch> earlier = std::move(c.batch);
+    c.in_use_since = c.round_start;
+    c.round_start = c.clock;
     if (earlier != nullptr) {
         if (earlier->wall_epoch != c.wall_epoch || earlier->wave_top != wave_top || earlier->stride != grid.stride()) {
             cancel_batch(c, *earlier);
@@ -974,14 +1053,27 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
         c.forget_journeys();
         c.known_top = wave_top;
     }
-    std::unique_ptr<JourneyBatch> b = new_batch(grid, c, wave_top, questions);
+    // Its fields fit beside those in use; the others make room for them
+    // before they are made.
+    const size_t in_use = fields_in_use(c);
+    std::unique_ptr<JourneyBatch> b =
+        new_batch(grid, c, wave_top, questions, c.field_budget - std::min(c.field_budget, in_use));
     if (b->tasks.empty()) return;
     if (earlier != nullptr) {
         take_results(*b, *earlier);
         list_work(*b);
+        earlier.reset();
     }
+    size_t estimate = 0;
+    for (const JourneyTask& t : b->tasks)
+        if (t.field) estimate += field_estimate(grid, t.reach, wave_top);
+    make_room(c, estimate);
     launch_batch(c, *b, helper_count());
     complete_batch(c, *b);
+    size_t made = 0;
+    for (size_t i = 0; i < b->tasks.size(); ++i)
+        if (b->tasks[i].field) made += b->fields[i].bytes();
+    c.field_peak = std::max(c.field_peak, c.field_bytes + made);
     apply_batch(c, *b);
 }
 

@@ -147,6 +147,7 @@ struct JourneyBatch {
     std::vector<uint8_t> done;       // by task: its result is there already
     std::vector<uint32_t> by_cost;   // the tasks left to do, largest first
     std::vector<DistanceField> fields;
+    size_t field_room = 0;      // what its fields may take at most
     std::vector<Route> routes;  // no moves when there is none
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
@@ -239,6 +240,12 @@ struct PathCaches {
     int32_t field_limit = 0xFFFE;
     uint64_t wall_epoch = 1;  // goes up whenever a cell becomes blocked
     uint64_t clock = 0;       // counts answers, for the least recently used
+    // The clock when the questions of the last two frames began to be asked
+    // ahead: a field used since the earlier one is in use, and a new field
+    // is made only where it fits beside those in use.
+    uint64_t in_use_since = 0, round_start = 0;
+    // The most the fields took at once, those kept and those being made.
+    size_t field_peak = 0;
     int32_t known_top = -1;   // the wave_top the routes were found under
 
     PathCaches() = default;
@@ -251,6 +258,8 @@ struct PathCaches {
     void forget_journeys();
 };
 
+// What the routes take: the live ones and every slot.
+size_t route_memory(const PathCaches& c);
 // Makes the wall mask and the search's scratch for the grid, unless made.
 void ensure_walls(const MapGrid& grid, PathCaches& c);
 // The fast answer of next_path_step for a unit on a walkable map tile and a

@@ -11,6 +11,7 @@
 #include "path/wave.h"
 #include "support/path_maps.h"
 #include "support/walk_distances.h"
+#include "support/worker_threads.h"
 #include "world/tiles.h"
 
 namespace kw {
@@ -109,6 +110,83 @@ TEST(PathRegions, RegionsBeyondTheLabelsShareOne) {
     EXPECT_FALSE(apart(1, 1, 3, 1));
     EXPECT_EQ(label(1, 1), label(2, 1));
     EXPECT_TRUE(apart(1, 1, 5, 1));
+}
+
+// Frames of many units in groups of five, each group to a target of its
+// own, with room for about three fields and a few dozen routes: every frame
+// wants more fields than fit. The fields and routes never take more than
+// their budgets, also while a frame's fields are being made, and every
+// answer is the literal wave's, on any number of threads.
+TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
+    constexpr int32_t width = 48, height = 32, groups = 32;
+    std::vector<int32_t> first;
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::mt19937 rng(77);
+        std::uniform_int_distribution<int32_t> px(1, width), py(1, height), percent(0, 99);
+        MapGrid fast, slow;
+        fast.reset(width, height);
+        for (int32_t i = 0; i < width * height / 8; ++i) fast.set_blocked(px(rng), py(rng), 1);
+        slow = fast;
+        PathSearch search, literal;
+        literal.literal_waves = true;
+        PathCaches& c = search.caches();
+        c.field_budget = 3 * (sizeof(DistanceField) + width * height / 2 + 1);
+        c.route_budget = 16 << 10;
+        struct Unit {
+            int32_t x, y, tx, ty;
+        };
+        std::vector<Unit> units;
+        for (int32_t g = 0; g < groups; ++g) {
+            const int32_t tx = px(rng), ty = py(rng);
+            for (int32_t k = 0; k < 5; ++k) units.push_back({px(rng), py(rng), tx, ty});
+        }
+        std::vector<int32_t> answers;
+        int64_t steps = 0;
+        for (int32_t frame = 0; frame < 60; ++frame) {
+            std::vector<PathQuestion> questions;
+            for (const Unit& u : units)
+                if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+            start_path_steps(fast, search, questions);
+            prepare_path_steps(fast, search, questions);
+            for (Unit& u : units) {
+                if (u.x == u.tx && u.y == u.ty) continue;
+                const int32_t a = next_path_step(fast, search, u.x, u.y, u.tx, u.ty);
+                const int32_t b = next_path_step(slow, literal, u.x, u.y, u.tx, u.ty);
+                ASSERT_EQ(a, b) << "frame " << frame << " from " << u.x << "," << u.y;
+                ASSERT_EQ(search.next_step_x, literal.next_step_x) << "frame " << frame;
+                ASSERT_EQ(search.next_step_y, literal.next_step_y) << "frame " << frame;
+                answers.insert(answers.end(), {a, search.next_step_x, search.next_step_y});
+                if (a == path_step) {
+                    u.x = search.next_step_x;
+                    u.y = search.next_step_y;
+                    ++steps;
+                }
+            }
+            ASSERT_LE(c.field_peak, c.field_budget) << "frame " << frame;
+            ASSERT_LE(c.field_bytes, c.field_budget) << "frame " << frame;
+            ASSERT_LE(route_memory(c), c.route_budget) << "frame " << frame;
+            // A building now and then, and the groups given new targets.
+            if (percent(rng) < 20) {
+                const int32_t x = px(rng), y = py(rng), v = percent(rng) < 30 ? 0 : 1;
+                fast.set_blocked(x, y, v);
+                slow.set_blocked(x, y, v);
+            }
+            if (frame % 20 == 19)
+                for (size_t g = 0; g < units.size(); g += 5) {
+                    const int32_t tx = px(rng), ty = py(rng);
+                    for (size_t k = g; k < g + 5; ++k) {
+                        units[k].tx = tx;
+                        units[k].ty = ty;
+                    }
+                }
+        }
+        EXPECT_GT(c.field_peak, c.field_budget / 2);  // fields were made, and filled the room
+        EXPECT_GT(steps, 1000);
+        if (threads == test::thread_counts[0]) first = answers;
+        EXPECT_EQ(answers, first);
+    }
 }
 
 }  // namespace
