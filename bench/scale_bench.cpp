@@ -1,9 +1,9 @@
 // The scenes the engine is held to at scale, and the scaling tables: every
 // frame timed whole (mean, 99th percentile, worst), each scene in a child
 // process of its own so that its peak memory is its own, and beside each the
-// literal floor measured in the same run: a plain loop over the records (their
-// depth keys), a sort of those nearly ordered keys and one copy of a
-// 1280 x 1024 frame buffer. floor_ratio is the scene's mean frame over it.
+// literal floor measured in the same run: a plain loop over the records, a
+// sort of their depth keys in the list's (nearly sorted) order and one copy
+// of a 1280 x 1024 frame buffer. floor_ratio is the scene's mean frame over it.
 //
 // Scenes (names Scale/<scene>/units:<n>/map:<side>):
 // - shared: units gathered in the map's first third, ordered in 20 groups
@@ -119,17 +119,23 @@ public:
     int32_t now_ms() { return scene_->h.platform.now_ms(); }
 
 private:
-    // The floor, three times; the median is sent.
+    // The floor, three times; the median is sent. The keys are the records'
+    // depth keys in the list's order, as the last frame left it, worked out
+    // before the clock starts.
     void measure_floor() {
         Game& g = scene_->h.game;
+        keys_.clear();
+        for (const ObjectNode* n = g.objects.head; n != nullptr; n = n->next) keys_.push_back(depth_key(g, n->object));
         double ns[3];
         for (double& t : ns) {
+            sorted_ = keys_;
             const auto t0 = Clock::now();
-            keys_.clear();
-            for (const ObjectNode* n = g.objects.head; n != nullptr; n = n->next) keys_.push_back(depth_key(g, n->object));
-            std::sort(keys_.begin(), keys_.end());
+            int64_t sum = 0;
+            for (const ObjectNode& n : g.objects.store) sum += n.object.TileX + n.object.TileY + n.object.State;
+            std::sort(sorted_.begin(), sorted_.end());
             std::memcpy(screen_b_.data(), screen_a_.data(), screen_a_.size() * 4);
-            benchmark::DoNotOptimize(keys_.data());
+            benchmark::DoNotOptimize(sum);
+            benchmark::DoNotOptimize(sorted_.data());
             benchmark::DoNotOptimize(screen_b_.data());
             benchmark::ClobberMemory();
             t = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
@@ -144,7 +150,7 @@ private:
     Clock::time_point start_{};
     int64_t frames_ = 0, measured_ = 0;
     bool capped_ = false;
-    std::vector<int32_t> keys_;
+    std::vector<int32_t> keys_, sorted_;
     std::vector<uint32_t> screen_a_, screen_b_;
 };
 
