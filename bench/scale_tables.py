@@ -123,8 +123,10 @@ def judge(columns, cost_unit):
     steps = []
     for (n0, c0), (n1, c1) in zip(columns, columns[1:]):
         if c0 > 0 and c1 / c0 > LINEAR_SLACK:
-            steps.append(f"worse than linear from {number(n0)} to {number(n1)} (×{c1 / c0:.1f} a {cost_unit})")
-    return "; ".join(steps) if steps else "linear or better"
+            steps.append(f"{number(n0)} to {number(n1)}: ×{c1 / c0:.1f} a {cost_unit}")
+    if not steps:
+        return "flat a journey" if cost_unit == "journey" else "linear or better"
+    return ("not flat a journey (" if cost_unit == "journey" else "worse than linear (") + "; ".join(steps) + ")"
 
 
 def passes(what, columns_ms):
@@ -142,8 +144,10 @@ def scaling_table(scenes, title, axis, keys, per):
     out.append("|---|---|" + "---|" * len(heads))
     verdicts = []
     for label, phase, cols in keys:
-        rows = {"mean / p99 / worst ms": [], ("µs a unit" if per == "unit" else "ns a cell"): [],
-                ("µs a new journey" if phase == "orders" else "peak MB"): []}
+        rows = {"mean / p99 / worst ms": [],
+                ("µs a new journey" if phase == "orders" and per == "unit" else f"µs a {per}" if per == "unit"
+                 else "ns a cell"): [],
+                ("µs a new journey" if phase == "orders" and per == "cell" else "peak MB"): []}
         costs, means, p99s = [], [], []
         for column, key in cols:
             s = scenes.get(key)
@@ -152,20 +156,28 @@ def scaling_table(scenes, title, axis, keys, per):
                     r.append("-")
                 continue
             pre = phase + "." if phase else ""
-            mean, p99, worst = s.get(pre + "mean_ms", 0), s.get(pre + "p99_ms", 0), s.get(pre + "worst_ms", 0)
-            count = key[1] if per == "unit" else key[2] ** 2
+            values = list(rows.values())
+            if pre + "mean_ms" not in s:
+                values[0].append("no frame before the cap")
+                values[1].append("-")
+                values[2].append("-")
+                continue
+            mean, p99, worst = s[pre + "mean_ms"], s[pre + "p99_ms"], s[pre + "worst_ms"]
+            # The order frames do the same work at any number of units: their
+            # cost is judged a journey.
+            count = (500 if phase == "orders" else key[1]) if per == "unit" else key[2] ** 2
             cost = mean * 1000.0 / count
             m = mark(s)
-            values = list(rows.values())
             values[0].append(f"{ms(mean)} / {ms(p99)} / {ms(worst)}{m}")
             values[1].append(f"{cost:.3g}" if per == "unit" else f"{cost * 1000:.3g}")
-            values[2].append(f"{mean * 1000.0 / 500:.0f}" if phase == "orders" else f"{s['peak_mb']:.0f}")
+            values[2].append(f"{mean * 1000.0 / 500:.0f}" if phase == "orders" and per == "cell" else f"{s['peak_mb']:.0f}")
             costs.append((column, cost))
             means.append((column, mean))
             p99s.append((column, p99))
         for name, values in rows.items():
             out.append(f"| {label} | {name} | " + " | ".join(values) + " |")
-        verdicts.append(f"- {label}: {judge(costs, per)}; {passes('mean', means)}, {passes('p99', p99s)}.")
+        unit = "journey" if phase == "orders" and per == "unit" else per
+        verdicts.append(f"- {label}: {judge(costs, unit)}; {passes('mean', means)}, {passes('p99', p99s)}.")
     return out + [""] + verdicts
 
 
