@@ -1,8 +1,11 @@
-// The ordering pass on 10 000 objects: in near order (a few units have just
-// changed tiles), settled (nothing moved), and in creation order as a fresh
-// game's first frame meets it. Each reports its time against the plain pass
-// and against a floor measured in the same run: a plain sort of the same
-// keys.
+// The ordering pass on 10 000 and 100 000 objects: in near order (a few
+// units have just changed tiles), settled (nothing moved), and in creation
+// order as a fresh game's first frame meets it. Each reports the mean, 99th
+// percentile and worst pass, the first pass of a fresh list on its own, the
+// memory the pass keeps, and the mean against a floor measured in the same
+// run: a plain sort of the same keys. At 10 000 objects the plain pass gives
+// the order to match (and its time); at 100 000, where it would take hours,
+// the pass with the sweep from the first record out of place on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,23 +22,21 @@
 namespace kw {
 namespace {
 
-constexpr int32_t object_count = 10000;
-
 enum class Shape { near_order, settled, creation_order };
 
 struct NearOrderScene {
     test::HeadlessGame h{""};
     std::vector<ObjectNode*> start;
 
-    explicit NearOrderScene(Shape shape) {
+    NearOrderScene(Shape shape, int32_t side) {
         set_tile_geometry(h.game.tiles, 64, 32);
-        // 100 x 100 objects back to front, then one in a hundred moved one
+        // side x side objects back to front, then one in a hundred moved one
         // tile as a step would move it.
         std::mt19937 rng(7);
-        for (int32_t s = 2; s <= 200; ++s)
-            for (int32_t x = 1; x <= 100; ++x) {
+        for (int32_t s = 2; s <= 2 * side; ++s)
+            for (int32_t x = 1; x <= side; ++x) {
                 const int32_t y = s - x;
-                if (y < 1 || y > 100) continue;
+                if (y < 1 || y > side) continue;
                 WorldObject& o = create_object(h.game, 0);
                 o.TileX = x;
                 o.TileY = y;
@@ -70,48 +71,71 @@ double elapsed_ns(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void ordering_pass(benchmark::State& state, Shape shape) {
-    NearOrderScene scene(shape);
-    if (static_cast<int32_t>(scene.start.size()) != object_count) {
-        state.SkipWithError("scene size");
-        return;
-    }
+size_t scratch_bytes(const ObjectList& list) {
+    const OrderingScratch& s = list.sort_scratch;
+    size_t bytes = (s.keys.capacity() + s.suffix_min.capacity() + s.sorted_keys.capacity()) * sizeof(int32_t) +
+                   (s.ranks.capacity() + s.rank_start.capacity() + s.taken_below.capacity() +
+                    s.seen_below.capacity() + s.candidates.capacity()) *
+                       sizeof(uint32_t) +
+                   (s.occupied[0].capacity() + s.occupied[1].capacity()) * sizeof(uint64_t) +
+                   s.runs.capacity() * sizeof(CarriedRun) + list.last_order.capacity() * sizeof(ObjectNode*) +
+                   list.depth_terms.capacity() * sizeof(int32_t);
+    for (const CarriedRun& run : s.runs) bytes += run.records.capacity() * sizeof(ObjectNode*);
+    return bytes;
+}
 
-    // The plain pass, a few times; its result is the order to match.
-    const int literal_reps = 3;
+void ordering_pass(benchmark::State& state, Shape shape) {
+    const int32_t side = static_cast<int32_t>(state.range(0));
+    NearOrderScene scene(shape, side);
+    const size_t count = scene.start.size();
+    const bool literal = count <= 10000;
+
+    // The order to match, made once.
     double literal_ns = 0;
     std::vector<int32_t> expected;
-    for (int i = 0; i < literal_reps; ++i) {
-        scene.restore();
+    scene.restore();
+    if (literal) {
         const auto t0 = std::chrono::steady_clock::now();
         test::reference_sort_objects(scene.h.game.objects, scene.h.game.tiles);
-        literal_ns += elapsed_ns(t0);
-        expected = scene.order();
+        literal_ns = elapsed_ns(t0);
+    } else {
+        NearOrderScene other(shape, side);
+        other.restore();
+        sort_objects(other.h.game.objects, other.h.game.tiles, 0);
+        expected = other.order();
     }
-    literal_ns /= literal_reps;
+    if (literal) expected = scene.order();
 
-    double fast_ns = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         scene.restore();
+        // In a running game the list keeps the order the last pass left, and
+        // the pass finds it as it left it; a fresh list (a new game, a load)
+        // is walked link by link.
+        if (shape != Shape::creation_order) nodes_in_order(scene.h.game.objects);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         sort_objects(scene.h.game);
-        fast_ns += elapsed_ns(t0);
+        times.push_back(elapsed_ns(t0));
         benchmark::ClobberMemory();
     }
     if (scene.order() != expected) {
         state.SkipWithError("the passes disagree");
         return;
     }
-    fast_ns /= static_cast<double>(state.iterations());
+    const double first_ns = times.front();
+    double fast_ns = 0;
+    for (double t : times) fast_ns += t;
+    fast_ns /= static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
 
     // The floor: a plain sort of the keys of the starting order.
     scene.restore();
     std::vector<int32_t> keys;
     for (const ObjectNode* n : scene.start) keys.push_back(depth_key(scene.h.game, n->object));
     double floor_ns = 0;
-    const int floor_reps = 50;
+    const int floor_reps = 20;
     for (int i = 0; i < floor_reps; ++i) {
         std::vector<int32_t> copy = keys;
         const auto t0 = std::chrono::steady_clock::now();
@@ -120,19 +144,28 @@ void ordering_pass(benchmark::State& state, Shape shape) {
         benchmark::DoNotOptimize(copy.data());
     }
     floor_ns /= floor_reps;
-    state.counters["objects"] = object_count;
-    state.counters["ns_per_object"] = fast_ns / object_count;
-    state.counters["fast_over_sort_floor"] = fast_ns / floor_ns;
-    state.counters["fast_ns"] = fast_ns;
-    state.counters["literal_ns"] = literal_ns;
-    state.counters["literal_over_fast"] = literal_ns / fast_ns;
+    const double n = static_cast<double>(count);
+    state.counters["objects"] = n;
+    state.counters["ns_per_object"] = fast_ns / n;
+    state.counters["mean_ms"] = fast_ns / 1e6;
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e6;
+    state.counters["worst_ms"] = times.back() / 1e6;
+    state.counters["first_ms"] = first_ns / 1e6;
+    state.counters["sort_ns_per_object"] = floor_ns / n;
+    state.counters["over_sort"] = fast_ns / floor_ns;
+    state.counters["kept_kb"] = static_cast<double>(scratch_bytes(scene.h.game.objects)) / 1024.0;
+    if (literal) state.counters["literal_over_fast"] = literal_ns / fast_ns;
 }
 void BM_OrderingPassNearOrder(benchmark::State& state) { ordering_pass(state, Shape::near_order); }
 void BM_OrderingPassSettled(benchmark::State& state) { ordering_pass(state, Shape::settled); }
 void BM_OrderingPassCreationOrder(benchmark::State& state) { ordering_pass(state, Shape::creation_order); }
-BENCHMARK(BM_OrderingPassNearOrder)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OrderingPassSettled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OrderingPassCreationOrder)->Unit(benchmark::kMicrosecond);
+// Sides of 100 and 316: 10 000 and 99 856 objects.
+BENCHMARK(BM_OrderingPassNearOrder)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassNearOrder)->Arg(316)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassSettled)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassSettled)->Arg(316)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassCreationOrder)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassCreationOrder)->Arg(316)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kw

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "objects/ordering.h"
+
 namespace kw {
 
 struct ObjectLayer;
@@ -66,10 +68,9 @@ struct ObjectList {
     size_t size() const { return store.size(); }
     // The nodes in list order as last seen (see nodes_in_order).
     std::vector<ObjectNode*> last_order;
-    // The ordering pass's scratch: keys in list order, their suffix minima,
-    // and K(c) for small c under the tile geometry it was made for.
-    std::vector<int32_t> sort_keys;
-    std::vector<int32_t> sort_suffix_min;
+    // The ordering pass's scratch, and K(c) for small c under the tile
+    // geometry it was made for.
+    OrderingScratch sort_scratch;
     std::vector<int32_t> depth_terms;
     uint32_t depth_terms_geometry[3] = {0, 0, 0};
 };

@@ -17,19 +17,38 @@
 // them; exchanges only ever raise the keys behind the candidate, so minima
 // taken before the pass stay a safe lower bound all through it. A candidate
 // with a smaller key behind it scans forward while the bound says a smaller
-// key may still lie ahead. On a list in near order those scans are short; when
-// they add up to a few times the list's length (a list far from order, such
-// as the creation order of a fresh game), the rest of the pass finds each
-// exchange partner in a tree of minima over the positions: the partner of the
-// candidate is the first position behind the previous partner whose
-// key is strictly below the candidate's key.
+// key may still lie ahead. On a list in near order those scans are short.
+//
+// When they add up to a few times the list's length (a list far from order,
+// such as the creation order of a fresh game or a loaded one), the rest of
+// the pass is done as one sweep. A candidate's scan is a record carried
+// forward: at each position behind it, a record with a smaller key is taken
+// up and the one carried is left there; at the end the candidate's place gets
+// the record carried. Each scan touches a position only after every earlier
+// candidate's scan has, so all scans can run in the same sweep, the oldest
+// first at each position. The keys carried then never fall from older to
+// newer candidate, and a record met at a position goes to the first carrier
+// of a larger key, whose record goes to the first carrier of the next larger
+// key, and so on; the record of the largest key comes out at the position.
+// Grouped by key, that is: the record joins the back of its key's group,
+// every group above it turns once (front to back), and the top group gives up
+// its front. The turns are owed lazily (a count of records taken on below a
+// key), so a position costs a few steps over the key ranks whatever the
+// number of candidates.
+//
+// Where the next candidate starts: after the position where the newest one
+// first takes up a record (the top group has one carrier then), or at once
+// when the newest one will take up nothing. That is when the keys behind it
+// that are smaller than its own number no more than the older carriers of
+// the same key: the records carried by the older ones are the smallest of
+// what they carry and meet, so what stays behind for the newest is the rest.
+
 #include "objects/ordering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,59 +96,6 @@ void swap_objects(ObjectNode* a, ObjectNode* b) {
 
 namespace {
 
-// Minima over array positions; answers the first position at or after a
-// start whose key is strictly below a bound.
-class MinTree {
-public:
-    explicit MinTree(const std::vector<int32_t>& keys) : keys_(keys) {
-        leaves_ = 1;
-        while (leaves_ < keys.size()) leaves_ *= 2;
-        mins_.assign(2 * leaves_, INT32_MAX);  // padding never lies below a bound
-        for (size_t i = 0; i < keys.size(); ++i) mins_[leaves_ + i] = keys[i];
-        for (size_t n = leaves_ - 1; n >= 1; --n) mins_[n] = std::min(mins_[2 * n], mins_[2 * n + 1]);
-    }
-
-    // The key at `position` has changed in the keys vector; the minima above
-    // it change only as far up as they differ.
-    void set(size_t position) {
-        size_t n = leaves_ + position;
-        mins_[n] = keys_[position];
-        for (n /= 2; n >= 1; n /= 2) {
-            const int32_t m = std::min(mins_[2 * n], mins_[2 * n + 1]);
-            if (m == mins_[n]) break;
-            mins_[n] = m;
-        }
-    }
-
-    // First position >= from with a key < bound, or SIZE_MAX. Walks up from
-    // the leaf at `from` over the subtrees to its right, nearest first, and
-    // down into the first whose minimum lies below the bound: on a nearly
-    // ordered list most questions find nothing, after a walk up of at most
-    // the tree's height.
-    size_t first_below(size_t from, int32_t bound) const {
-        if (from >= leaves_) return SIZE_MAX;
-        size_t n = leaves_ + from;
-        while (mins_[n] >= bound) {
-            while (n & 1) {  // a right child: its right neighbours hang off an ancestor
-                if (n == 1) return SIZE_MAX;
-                n >>= 1;
-            }
-            ++n;
-        }
-        while (n < leaves_) n = mins_[2 * n] < bound ? 2 * n : 2 * n + 1;
-        return n - leaves_;
-    }
-
-private:
-    const std::vector<int32_t>& keys_;
-    size_t leaves_ = 1;
-    std::vector<int32_t> mins_;
-};
-
-}  // namespace
-
-namespace {
-
 uint32_t float_bits(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
@@ -167,12 +133,208 @@ private:
 
 }  // namespace
 
-void sort_objects(ObjectList& list, const TileSet& tiles) {
+namespace {
+
+// Counts of records by rank, with sums over the ranks below one.
+class RankCounts {
+public:
+    RankCounts(std::vector<uint32_t>& tree, size_t ranks) : tree_(tree) { tree_.assign(ranks + 1, 0); }
+    void add(uint32_t rank) {
+        for (size_t i = rank + 1; i < tree_.size(); i += i & (~i + 1)) ++tree_[i];
+    }
+    uint32_t below(uint32_t rank) const {
+        uint32_t sum = 0;
+        for (size_t i = rank; i > 0; i &= i - 1) sum += tree_[i];
+        return sum;
+    }
+
+private:
+    std::vector<uint32_t>& tree_;
+};
+
+// The ranks that hold records, with the highest one below a rank.
+class RankSet {
+public:
+    RankSet(std::vector<uint64_t> (&words)[2], size_t ranks) : low_(words[0]), high_(words[1]) {
+        low_.assign(ranks / 64 + 1, 0);
+        high_.assign(low_.size() / 64 + 1, 0);
+    }
+    void insert(uint32_t r) {
+        low_[r / 64] |= uint64_t{1} << (r % 64);
+        high_[r / 4096] |= uint64_t{1} << (r / 64 % 64);
+    }
+    void erase(uint32_t r) {
+        uint64_t& word = low_[r / 64];
+        word &= ~(uint64_t{1} << (r % 64));
+        if (word == 0) high_[r / 4096] &= ~(uint64_t{1} << (r / 64 % 64));
+    }
+    // The highest rank below r in the set; it must have one.
+    uint32_t highest_below(uint32_t r) const {
+        const uint64_t in_word = low_[r / 64] & ((uint64_t{1} << (r % 64)) - 1);
+        if (in_word != 0) return r / 64 * 64 + top_bit(in_word);
+        size_t w = r / 64;  // the word to find is below w
+        uint64_t group = high_[w / 64] & ((uint64_t{1} << (w % 64)) - 1);
+        size_t g = w / 64;
+        while (group == 0) group = high_[--g];
+        w = g * 64 + top_bit(group);
+        return static_cast<uint32_t>(w * 64 + top_bit(low_[w]));
+    }
+
+private:
+    static uint32_t top_bit(uint64_t v) { return 63 - static_cast<uint32_t>(__builtin_clzll(v)); }
+    std::vector<uint64_t>& low_;
+    std::vector<uint64_t>& high_;
+};
+
+// Dense ranks of keys[from..n) into s.ranks, and s.rank_start[r]: how many
+// of those keys lie below rank r. Answers the number of ranks.
+size_t rank_keys(OrderingScratch& s, size_t from) {
+    const size_t n = s.keys.size(), m = n - from;
+    const auto [lo, hi] = std::minmax_element(s.keys.begin() + static_cast<ptrdiff_t>(from), s.keys.end());
+    const int64_t low = *lo;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(*hi) - low);
+    s.ranks.resize(m);
+    std::vector<uint32_t>& start = s.rank_start;
+    size_t ranks = 0;
+    if (span < 4 * static_cast<uint64_t>(m) + 1024) {
+        // Keys close together (the usual case, keys are screen heights):
+        // the rank of a key is the number of keys in use below it.
+        start.assign(span + 1, 0);
+        for (size_t i = from; i < n; ++i) start[static_cast<size_t>(s.keys[i] - low)] = 1;
+        for (uint32_t& v : start) {
+            const uint32_t used = v;
+            v = static_cast<uint32_t>(ranks);
+            ranks += used;
+        }
+        for (size_t i = from; i < n; ++i) s.ranks[i - from] = start[static_cast<size_t>(s.keys[i] - low)];
+    } else {
+        s.sorted_keys.assign(s.keys.begin() + static_cast<ptrdiff_t>(from), s.keys.end());
+        std::sort(s.sorted_keys.begin(), s.sorted_keys.end());
+        s.sorted_keys.erase(std::unique(s.sorted_keys.begin(), s.sorted_keys.end()), s.sorted_keys.end());
+        ranks = s.sorted_keys.size();
+        for (size_t i = from; i < n; ++i)
+            s.ranks[i - from] = static_cast<uint32_t>(
+                std::lower_bound(s.sorted_keys.begin(), s.sorted_keys.end(), s.keys[i]) - s.sorted_keys.begin());
+    }
+    start.assign(ranks + 1, 0);
+    for (uint32_t r : s.ranks) ++start[r + 1];
+    for (size_t r = 0; r < ranks; ++r) start[r + 1] += start[r];
+    return ranks;
+}
+
+// The pass from candidate position `from` on, all candidates at once (see
+// the file comment): one sweep over the positions with the records the
+// candidates carry, grouped by key.
+void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from) {
+    const size_t n = order.size(), m = n - from;
+    const size_t ranks = rank_keys(s, from);
+    RankCounts taken(s.taken_below, ranks);  // records taken on below each rank
+    RankCounts seen(s.seen_below, ranks);    // records swept so far
+    size_t seen_count = 0;
+    RankSet occupied(s.occupied, ranks);
+    s.runs.resize(std::max(s.runs.size(), ranks));
+    for (size_t r = 0; r < ranks; ++r) {
+        s.runs[r].records.clear();
+        s.runs[r].front = 0;
+    }
+    s.candidates.clear();
+
+    // A run's turns: once for every record taken on below its key since it
+    // was last looked at.
+    const auto catch_up = [&](uint32_t r) -> CarriedRun& {
+        CarriedRun& run = s.runs[r];
+        const uint32_t now = taken.below(r);
+        if (!run.records.empty()) {
+            const size_t size = run.records.size();
+            run.front = static_cast<uint32_t>((run.front + (now - run.stamp) % size) % size);
+        }
+        run.stamp = now;
+        return run;
+    };
+    // A record joins the end of its key's run: just before its front.
+    const auto join = [&](uint32_t r, ObjectNode* record) {
+        CarriedRun& run = catch_up(r);
+        if (run.records.empty()) occupied.insert(r);
+        run.records.insert(run.records.begin() + run.front, record);
+        run.front = run.records.size() == 1 ? 0 : run.front + 1;
+    };
+    // A candidate at i carrying a record of rank r, with `equal` older
+    // candidates carrying that same key: it exchanges nothing when no more
+    // than `equal` records behind i have a smaller key.
+    const auto stays = [&](size_t i, uint32_t r, size_t equal) {
+        for (; seen_count <= i; ++seen_count) seen.add(s.ranks[seen_count]);
+        return s.rank_start[r] - seen.below(r) <= equal;
+    };
+
+    constexpr uint32_t none = UINT32_MAX;
+    uint32_t top = none;  // the highest key carried
+    bool candidate = true;
+    for (size_t i = 0; i < m; ++i) {
+        const size_t p = from + i;
+        ObjectNode* const record = order[p];
+        const uint32_t r = s.ranks[i];
+        if (top == none || r >= top) {
+            // Nothing carried is larger: the record passes every candidate.
+            if (candidate) {
+                const size_t equal = top == r ? s.runs[r].records.size() : 0;
+                join(r, record);
+                top = r;
+                s.candidates.push_back(static_cast<uint32_t>(p));
+                candidate = stays(i, r, equal);
+            }
+            continue;
+        }
+        // The record goes to the first run of a larger key, whose front goes
+        // on to the next larger key, and so on: every run above r turns once
+        // but the top one, whose front comes out here (or, at a candidate,
+        // is carried by it, the top run's turn).
+        CarriedRun& top_run = catch_up(top);
+        taken.add(r);
+        top_run.stamp = taken.below(top);
+        const size_t top_size = top_run.records.size();
+        ObjectNode* const out = top_run.records[top_run.front];
+        join(r, record);
+        if (candidate) {
+            top_run.front = static_cast<uint32_t>((top_run.front + 1) % top_size);
+            s.candidates.push_back(static_cast<uint32_t>(p));
+            candidate = stays(i, top, top_size - 1);
+            continue;
+        }
+        order[p] = out;
+        top_run.records.erase(top_run.records.begin() + top_run.front);
+        if (top_run.front == top_run.records.size()) top_run.front = 0;
+        if (top_run.records.empty()) {
+            occupied.erase(top);
+            top = occupied.highest_below(top);  // r's run at least
+        }
+        // The newest candidate's first exchange: the next position is a
+        // candidate.
+        candidate = top_size == 1;
+    }
+
+    // Each candidate's place takes what it carries at the end: the smallest
+    // keys to the first places.
+    size_t k = 0;
+    for (size_t r = 0; r < ranks; ++r) {
+        if (s.runs[r].records.empty()) continue;
+        CarriedRun& run = catch_up(static_cast<uint32_t>(r));
+        const size_t size = run.records.size();
+        for (size_t t = 0; t < size; ++t) order[s.candidates[k++]] = run.records[(run.front + t) % size];
+        run.records.clear();
+    }
+}
+
+}  // namespace
+
+void sort_objects(ObjectList& list, const TileSet& tiles) { sort_objects(list, tiles, 4 * list.size() + 256); }
+
+void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     if (list.head == nullptr || list.head->next == nullptr) return;
 
     std::vector<ObjectNode*>& order = nodes_in_order(list);
     const size_t n = order.size();
-    std::vector<int32_t>& keys = list.sort_keys;
+    OrderingScratch& s = list.sort_scratch;
+    std::vector<int32_t>& keys = s.keys;
     keys.resize(n);
     DepthTerms term(list, tiles);
     for (size_t i = 0; i < n; ++i) {
@@ -182,13 +344,12 @@ void sort_objects(ObjectList& list, const TileSet& tiles) {
     // No key with a smaller one behind it: the pass exchanges nothing.
     if (std::is_sorted(keys.begin(), keys.end())) return;
 
-    std::vector<int32_t>& below = list.sort_suffix_min;  // below[i]: the least key at or behind i
+    std::vector<int32_t>& below = s.suffix_min;  // below[i]: the least key at or behind i
     below.resize(n + 1);
     below[n] = INT32_MAX;
     for (size_t i = n; i-- > 0;) below[i] = std::min(keys[i], below[i + 1]);
 
-    size_t scan_budget = 4 * n + 256;
-    std::optional<MinTree> tree;
+    const bool scans_only = scan_budget == SIZE_MAX;
     size_t first_changed = SIZE_MAX, last_changed = 0;
     size_t c = 0;
     while (c < n) {
@@ -196,33 +357,23 @@ void sort_objects(ObjectList& list, const TileSet& tiles) {
             ++c;
             continue;
         }
-        // The candidate stays at c's place; each exchange puts the old
-        // candidate at the partner's place. Position c is never looked at
-        // again in this pass, so only the partner's entry in the tree changes.
-        size_t first_partner = SIZE_MAX;
-        auto exchange = [&](size_t partner) {
-            std::swap(order[c], order[partner]);
-            std::swap(keys[c], keys[partner]);
-            if (first_partner == SIZE_MAX) first_partner = partner;
+        if (scan_budget == 0) {
+            sweep_rest(order, s, c);
             first_changed = std::min(first_changed, c);
-            last_changed = std::max(last_changed, partner);
-        };
-        size_t j = c + 1;
-        if (!tree) {
-            while (j < n && below[j] < keys[c]) {
-                if (scan_budget == 0) {
-                    tree.emplace(keys);
-                    break;
-                }
-                --scan_budget;
-                if (keys[j] < keys[c]) exchange(j);
-                ++j;
-            }
+            last_changed = n - 1;
+            break;
         }
-        if (tree) {
-            for (size_t s; (s = tree->first_below(j, keys[c])) != SIZE_MAX; j = s + 1) {
-                exchange(s);
-                tree->set(s);
+        // The candidate stays at c's place; each exchange puts the old
+        // candidate at the partner's place.
+        size_t first_partner = SIZE_MAX;
+        for (size_t j = c + 1; j < n && below[j] < keys[c]; ++j) {
+            if (scan_budget > 0 && !scans_only) --scan_budget;
+            if (keys[j] < keys[c]) {
+                std::swap(order[c], order[j]);
+                std::swap(keys[c], keys[j]);
+                if (first_partner == SIZE_MAX) first_partner = j;
+                first_changed = std::min(first_changed, c);
+                last_changed = std::max(last_changed, j);
             }
         }
         // The record that was c went back to the first partner's place; the

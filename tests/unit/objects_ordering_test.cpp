@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/object_list.h"
@@ -151,21 +154,76 @@ TEST_F(OrderingTest, SelectedRecordSurvivesReordering) {
     EXPECT_EQ(ids().front(), 29);
 }
 
+std::vector<int32_t> list_ids(const ObjectList& list) {
+    std::vector<int32_t> out;
+    for (const ObjectNode* p = list.head; p != nullptr; p = p->next) out.push_back(p->id);
+    return out;
+}
+
+// One list held by the plain pass and by the engine's pass under several scan
+// budgets: the usual one, the sweep from the first record out of place, scans
+// alone, and one drawn at random, so that the sweep takes over at any place.
+struct PassCopies {
+    static constexpr size_t count = 5;  // [0] is the plain pass
+    std::vector<std::unique_ptr<test::HeadlessGame>> games;
+    std::mt19937& rng;
+
+    PassCopies(std::mt19937& r, int32_t w, int32_t h) : rng(r) {
+        for (size_t i = 0; i < count; ++i) {
+            games.push_back(std::make_unique<test::HeadlessGame>(""));
+            set_geometry(games.back()->game.tiles, w, h);
+        }
+    }
+    void add(int32_t x, int32_t y) {
+        for (auto& g : games) {
+            WorldObject& o = create_object(g->game, 0);
+            o.TileX = x;
+            o.TileY = y;
+        }
+    }
+    ObjectList& list(size_t i) { return games[i]->game.objects; }
+    // One pass in every copy; all must give the plain pass's order.
+    void pass_and_compare(const std::string& what) {
+        test::reference_sort_objects(list(0), games[0]->game.tiles);
+        const size_t n = list(0).size();
+        sort_objects(games[1]->game);
+        sort_objects(list(2), games[2]->game.tiles, 0);
+        sort_objects(list(3), games[3]->game.tiles, SIZE_MAX);
+        sort_objects(list(4), games[4]->game.tiles, rng() % (2 * n + 2));
+        const std::vector<int32_t> ref = list_ids(list(0));
+        const char* forms[] = {"", "usual", "sweep", "scans", "random budget"};
+        for (size_t i = 1; i < count; ++i) {
+            ASSERT_EQ(list_ids(list(i)), ref) << what << ", " << forms[i];
+            expect_well_linked(list(i));
+        }
+    }
+    bool in_full_order() {
+        std::vector<int32_t> keys;
+        for (const ObjectNode* p = list(1).head; p != nullptr; p = p->next) keys.push_back(depth_key(games[1]->game, p->object));
+        return std::is_sorted(keys.begin(), keys.end());
+    }
+};
+
 // Generated lists: after every pass the engine's pass and the plain one give
 // the same order.
 TEST(OrderingReference, SameOrderAfterEveryPass) {
-    enum Shape { random_wide, random_narrow, reversed, all_equal, near_order, sorted };
-    const char* names[] = {"random_wide", "random_narrow", "reversed", "all_equal", "near_order", "sorted"};
+    enum Shape { random_wide, random_narrow, reversed, all_equal, near_order, sorted, creation, seesaw, far_apart };
+    const char* names[] = {"random_wide", "random_narrow", "reversed", "all_equal", "near_order",
+                           "sorted",      "creation",      "seesaw",   "far_apart"};
     std::mt19937 rng(1234);
     const int32_t geometries[][2] = {{64, 32}, {65, 33}, {48, 30}};
     int lists = 0;
-    for (int shape = random_wide; shape <= sorted; ++shape) {
+    for (int shape = random_wide; shape <= far_apart; ++shape) {
         for (int32_t n : {0, 1, 2, 3, 4, 5, 7, 10, 16, 33, 64, 100, 150, 200}) {
             for (int rep = 0; rep < 3; ++rep) {
                 const auto& g = geometries[static_cast<size_t>(rep) % 3];
-                test::HeadlessGame fast_h{""}, ref_h{""};
-                set_geometry(fast_h.game.tiles, g[0], g[1]);
-                set_geometry(ref_h.game.tiles, g[0], g[1]);
+                PassCopies copies(rng, g[0], g[1]);
+                // The tiles of a square of side `side`, for the creation order.
+                int32_t side = 1;
+                while (side * side < n) ++side;
+                std::vector<std::pair<int32_t, int32_t>> tiles;
+                for (int32_t i = 0; i < n; ++i) tiles.push_back({i % side, i / side});
+                std::shuffle(tiles.begin(), tiles.end(), rng);
                 for (int32_t i = 0; i < n; ++i) {
                     int32_t x = 0, y = 0;
                     switch (shape) {
@@ -179,87 +237,114 @@ TEST(OrderingReference, SameOrderAfterEveryPass) {
                             if (rng() % 8 == 0) x += static_cast<int32_t>(rng() % 7) - 3;
                             break;
                         case sorted: x = i; y = 1; break;
+                        // A game's own records: every tile of the square
+                        // once, made in an order unrelated to depth; equal
+                        // keys come from different tiles.
+                        case creation: x = tiles[static_cast<size_t>(i)].first; y = tiles[static_cast<size_t>(i)].second; break;
+                        // Two keys, high and low by turns, with a few third
+                        // ones: long runs of equal carried keys.
+                        case seesaw: x = i % 2 == 0 ? 2 : 1; y = rng() % 10 == 0 ? static_cast<int32_t>(rng() % 3) : 0; break;
+                        // Keys too far apart to rank by their distance, and
+                        // negative coordinates.
+                        case far_apart:
+                            x = static_cast<int32_t>(rng() % 2000000) - 1000000;
+                            y = static_cast<int32_t>(rng() % 4);
+                            break;
                     }
-                    for (Game* game : {&fast_h.game, &ref_h.game}) {
-                        WorldObject& o = create_object(*game, 0);
-                        o.TileX = x;
-                        o.TileY = y;
-                    }
+                    copies.add(x, y);
                 }
                 ++lists;
                 const int passes = std::max(n, 2) + 1;
                 for (int pass = 0; pass < passes; ++pass) {
-                    sort_objects(fast_h.game);
-                    test::reference_sort_objects(ref_h.game.objects, ref_h.game.tiles);
-                    std::vector<int32_t> fast, ref;
-                    for (const ObjectNode* p = fast_h.game.objects.head; p != nullptr; p = p->next) fast.push_back(p->id);
-                    for (const ObjectNode* p = ref_h.game.objects.head; p != nullptr; p = p->next) ref.push_back(p->id);
-                    ASSERT_EQ(fast, ref) << names[shape] << " n=" << n << " rep=" << rep << " pass " << pass + 1;
-                    expect_well_linked(fast_h.game.objects);
+                    copies.pass_and_compare(std::string(names[shape]) + " n=" + std::to_string(n) + " rep=" +
+                                            std::to_string(rep) + " pass " + std::to_string(pass + 1));
+                    if (::testing::Test::HasFatalFailure()) return;
                 }
                 // n records are in full order after at most n - 1 passes.
-                std::vector<int32_t> keys;
-                for (const ObjectNode* p = fast_h.game.objects.head; p != nullptr; p = p->next)
-                    keys.push_back(depth_key(fast_h.game, p->object));
-                EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << names[shape] << " n=" << n;
+                EXPECT_TRUE(copies.in_full_order()) << names[shape] << " n=" << n;
             }
         }
     }
-    EXPECT_EQ(lists, 6 * 14 * 3);
+    EXPECT_EQ(lists, 9 * 14 * 3);
+}
+
+// A fresh game's first passes over a few thousand records in creation order.
+TEST(OrderingReference, SameOrderOnALargeListInCreationOrder) {
+    std::mt19937 rng(4321);
+    for (const auto& g : {std::pair{64, 32}, std::pair{65, 33}}) {
+        PassCopies copies(rng, g.first, g.second);
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (int32_t y = 1; y <= 50; ++y)
+            for (int32_t x = 1; x <= 50; ++x) tiles.push_back({x, y});
+        std::shuffle(tiles.begin(), tiles.end(), rng);
+        for (const auto& [x, y] : tiles) copies.add(x, y);
+        for (int pass = 0; pass < 3; ++pass) {
+            copies.pass_and_compare(std::to_string(g.first) + "x" + std::to_string(g.second) + " pass " +
+                                    std::to_string(pass + 1));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 
 // The pass keeps the order it left for the next one; between passes the list
-// grows, is relinked by hand and its records move. Every pass must still give
-// the plain pass's order.
+// grows, is relinked by hand or put in a new order as a load does, and its
+// records move. Every pass must still give the plain pass's order.
 TEST(OrderingReference, SameOrderWhenTheListChangesBetweenPasses) {
     std::mt19937 rng(99);
-    test::HeadlessGame fast_h{""}, ref_h{""};
-    set_geometry(fast_h.game.tiles, 64, 32);
-    set_geometry(ref_h.game.tiles, 64, 32);
+    PassCopies copies(rng, 64, 32);
     auto add_both = [&] {
         const int32_t x = static_cast<int32_t>(rng() % 40), y = static_cast<int32_t>(rng() % 40);
-        for (Game* game : {&fast_h.game, &ref_h.game}) {
-            WorldObject& o = create_object(*game, 0);
-            o.TileX = x;
-            o.TileY = y;
+        copies.add(x, y);
+    };
+    auto relink_all = [&](const std::vector<size_t>& places) {
+        for (size_t c = 0; c < PassCopies::count; ++c) {
+            ObjectList& l = copies.list(c);
+            std::vector<ObjectNode*> nodes;
+            for (ObjectNode* p = l.head; p != nullptr; p = p->next) nodes.push_back(p);
+            std::vector<ObjectNode*> moved;
+            for (size_t i : places) moved.push_back(nodes[i]);
+            for (size_t i = 0; i < moved.size(); ++i) {
+                moved[i]->prev = i > 0 ? moved[i - 1] : nullptr;
+                moved[i]->next = i + 1 < moved.size() ? moved[i + 1] : nullptr;
+            }
+            l.head = moved.front();
+            l.tail = moved.back();
         }
     };
     for (int i = 0; i < 20; ++i) add_both();
-    for (int step = 0; step < 200; ++step) {
-        const size_t n = fast_h.game.objects.size();
-        switch (rng() % 4) {
+    for (int step = 0; step < 300; ++step) {
+        const size_t n = copies.list(0).size();
+        std::vector<size_t> places(n);
+        for (size_t i = 0; i < n; ++i) places[i] = i;
+        switch (rng() % 6) {
             case 0: add_both(); break;
-            case 1: {  // two places of the list exchanged by hand
-                const size_t a = rng() % n, b = rng() % n;
-                for (Game* game : {&fast_h.game, &ref_h.game}) {
-                    ObjectList& l = game->objects;
-                    std::vector<ObjectNode*> nodes;
-                    for (ObjectNode* p = l.head; p != nullptr; p = p->next) nodes.push_back(p);
-                    std::swap(nodes[a], nodes[b]);
-                    for (size_t i = 0; i < nodes.size(); ++i) {
-                        nodes[i]->prev = i > 0 ? nodes[i - 1] : nullptr;
-                        nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
-                    }
-                    l.head = nodes.front();
-                    l.tail = nodes.back();
-                }
+            case 1:  // two places of the list exchanged by hand
+                std::swap(places[rng() % n], places[rng() % n]);
+                relink_all(places);
                 break;
-            }
             case 2: {  // a record walks off
                 const size_t a = rng() % n;
                 const int32_t x = static_cast<int32_t>(rng() % 40);
-                for (Game* game : {&fast_h.game, &ref_h.game}) game->objects.store[a].object.TileX = x;
+                for (size_t c = 0; c < PassCopies::count; ++c) copies.list(c).store[a].object.TileX = x;
                 break;
             }
+            case 3:  // a whole new order, as a saved game brings
+                if (rng() % 4 == 0) {
+                    std::shuffle(places.begin(), places.end(), rng);
+                    relink_all(places);
+                }
+                break;
+            case 4:  // units step one tile each, across their neighbours
+                for (size_t c = 0; c < PassCopies::count; ++c) {
+                    std::mt19937 same(static_cast<uint32_t>(step));
+                    for (ObjectNode& node : copies.list(c).store)
+                        if (same() % 5 == 0) node.object.TileY += same() % 2 == 0 ? 1 : -1;
+                }
+                break;
             default: break;
         }
-        sort_objects(fast_h.game);
-        test::reference_sort_objects(ref_h.game.objects, ref_h.game.tiles);
-        std::vector<int32_t> fast, ref;
-        for (const ObjectNode* p = fast_h.game.objects.head; p != nullptr; p = p->next) fast.push_back(p->id);
-        for (const ObjectNode* p = ref_h.game.objects.head; p != nullptr; p = p->next) ref.push_back(p->id);
-        ASSERT_EQ(fast, ref) << "step " << step;
-        expect_well_linked(fast_h.game.objects);
+        copies.pass_and_compare("step " + std::to_string(step));
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
