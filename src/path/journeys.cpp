@@ -162,22 +162,24 @@ namespace {
 // distance after another, expanding cells closer than max_level, until a
 // level has reached every stop cell (with no stop cells, to the end).
 // Leaves the distance of each stop cell in stop_distance (-1 when not
-// reached) and the largest distance reached in c.deepest, and answers how
-// many cells it reached, the first entries of c.queue, level by level;
-// clear_search opens them again.
+// reached), the largest distance reached in c.deepest, and, when `every` is
+// given, every reached cell in it, level by level. It keeps one level and
+// the next, not every cell it reached; clear_search opens them again.
 //
 // A cell is entered by one load and one store: every neighbour is written to
-// the list and counted only when it was open, without a branch (the list has
-// room for one entry past every map cell). Raw pointers throughout: a byte
-// store may alias anything.
-size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                     int32_t* stop_distance, int32_t max_level) {
+// the next level's list and counted only when it was open, without a branch
+// (the list has room for four entries a cell of the level). Raw pointers
+// throughout: a byte store may alias anything.
+void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
+                   int32_t* stop_distance, int32_t max_level, std::vector<int32_t>* every = nullptr) {
     uint8_t* const closed = c.closed.data();
-    int32_t* const queue = c.queue.data();
     closed[source] = level_mark(0);
-    queue[0] = source;
+    if (c.level.size < 4) c.level.make(4);
+    int32_t* now = c.level.data();
+    now[0] = source;
+    size_t now_count = 1;
+    if (every != nullptr) every->assign(1, source);
     c.deepest = 0;
-    size_t count = 1, begin = 0;
     int32_t left = stop_count;
     for (int32_t i = 0; i < stop_count; ++i) stop_distance[i] = -1;
     // Stops reached by the levels so far, which all lie within `level`.
@@ -190,16 +192,18 @@ size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int
         return stop_count > 0 && left == 0;
     };
     int32_t level = 0;
-    for (; level < max_level && begin < count && !stops_met(level); ++level) {
-        const size_t end = count;
+    for (; level < max_level && now_count > 0 && !stops_met(level); ++level) {
+        if (c.next_level.size < 4 * now_count) c.next_level.make(std::max(4 * now_count, 2 * c.next_level.size));
+        int32_t* const next = c.next_level.data();
+        size_t count = 0;
         const auto enter = [&](int32_t m) {
             const uint8_t was = closed[m];
             closed[m] = was | reached;
-            queue[count] = m;
+            next[count] = m;
             count += was == open_cell;
         };
-        for (size_t i = begin; i < end; ++i) {
-            const int32_t n = queue[i];
+        for (size_t i = 0; i < now_count; ++i) {
+            const int32_t n = now[i];
             enter(n - 1);
             enter(n + 1);
             enter(n - stride);
@@ -207,18 +211,39 @@ size_t breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int
         }
         const int32_t d = level + 1;
         const uint8_t mark = level_mark(d);
-        for (size_t i = end; i < count; ++i) closed[queue[i]] = mark;
-        if (count > end) c.deepest = d;
-        begin = end;
+        for (size_t i = 0; i < count; ++i) closed[next[i]] = mark;
+        if (count > 0) c.deepest = d;
+        if (every != nullptr) every->insert(every->end(), next, next + count);
+        std::swap(c.level, c.next_level);
+        now = c.level.data();
+        now_count = count;
     }
     if (level == max_level) stops_met(level);
-    c.cut_short = begin < count && stop_count == 0;
-    return count;
+    c.cut_short = now_count > 0 && stop_count == 0;
 }
 
-// After a search: its cells open again, and the walls it brushed walls.
-void clear_search(SearchScratch& c, size_t count) {
-    for (size_t i = 0; i < count; ++i) c.closed[static_cast<size_t>(c.queue[i])] = open_cell;
+// The rows and columns within which a breadth-first search from the source
+// reached every cell: no farther than its largest distance in either.
+struct Window {
+    int32_t x0, x1, y0, y1;
+};
+Window search_window(const SearchScratch& c, int32_t stride, int32_t source) {
+    const int32_t height = static_cast<int32_t>(c.closed.size() / static_cast<size_t>(stride)) - 2;
+    const int32_t x = source % stride, y = source / stride;
+    return {std::max(1, x - c.deepest), std::min(stride - 1, x + c.deepest), std::max(1, y - c.deepest),
+            std::min(height, y + c.deepest)};
+}
+
+// After a breadth-first search: its cells open again, and the walls it
+// brushed walls.
+void clear_search(SearchScratch& c, int32_t stride, int32_t source) {
+    const Window w = search_window(c, stride, source);
+    uint8_t* const closed = c.closed.data();
+    for (int32_t y = w.y0; y <= w.y1; ++y)
+        for (int32_t n = y * stride + w.x0; n <= y * stride + w.x1; ++n) {
+            const uint8_t v = closed[n];
+            closed[n] = v >= reached && v < wall ? open_cell : v;
+        }
 }
 
 // The first of left, right, up, down at distance d - 1, for a cell at d.
@@ -277,35 +302,32 @@ DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit
     DistanceField f;
     f.target = target;
     f.stride = stride;
-    const size_t count = breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit);
+    // Distances can pass the wave's reach only when the field's reach does;
+    // then every reached cell is listed, for them.
+    std::vector<int32_t> every;
+    breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit, field_limit >= wave_top ? &every : nullptr);
     f.clipped = s.cut_short;
     f.reach = field_limit;
     f.farthest = s.deepest;
     const uint8_t* const closed = s.closed.data();
-    const int32_t* const queue = s.queue.data();
     const auto is_reached = [&](int32_t n) { return closed[n] >= reached && closed[n] < wall; };
-    // The window: the rows from the first reached cell to the last, and the
-    // columns between the first and the last reached in any of them, which
-    // lie within the reach of the target's column.
-    const auto [first, last] = std::minmax_element(queue, queue + count);
-    const int32_t y0 = *first / stride, y1 = *last / stride;
-    const int32_t tx = target % stride;
-    int32_t x0 = std::min(stride - 1, tx + field_limit), x1 = std::max(1, tx - field_limit);
-    for (int32_t y = y0; y <= y1; ++y) {
+    // The window: the rows and columns between the first and the last
+    // reached cells, within the square of the largest distance.
+    const Window around = search_window(s, stride, target);
+    const int32_t tx = target % stride, ty = target / stride;
+    int32_t x0 = tx, x1 = tx, y0 = ty, y1 = ty;
+    for (int32_t y = around.y0; y <= around.y1; ++y) {
         const int32_t row = y * stride;
-        for (int32_t x = std::max(1, tx - field_limit); x < x0; ++x)
-            if (is_reached(row + x)) {
-                x0 = x;
-                break;
-            }
-        for (int32_t x = std::min(stride - 1, tx + field_limit); x > x1; --x)
-            if (is_reached(row + x)) {
-                x1 = x;
-                break;
-            }
+        int32_t l = around.x0;
+        while (l <= around.x1 && !is_reached(row + l)) ++l;
+        if (l > around.x1) continue;
+        int32_t r = around.x1;
+        while (!is_reached(row + r)) --r;
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
     }
-    x0 = std::min(x0, tx);
-    x1 = std::max(x1, tx);
     f.x0 = x0;
     f.y0 = y0;
     f.width = x1 - x0 + 1;
@@ -330,13 +352,12 @@ DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit
     if (f.farthest >= wave_top) {
         f.distance.assign(cells, 0);
         int32_t d = 0;
-        for (size_t k = 0; k < count; ++k) {
-            const int32_t n = queue[k];
+        for (const int32_t n : every) {
             if (closed[n] != level_mark(d)) ++d;  // the list runs level by level
             f.distance[static_cast<size_t>(f.spot(n))] = static_cast<uint16_t>(d);
         }
     }
-    clear_search(s, count);
+    clear_search(s, stride, target);
     return f;
 }
 
@@ -685,19 +706,19 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     // the wave's reach. A field that stops short of the region's end knows
     // the cells within its reach, and beyond the wave's reach a cell's mark
     // is 0 in any case.
+    // Units made in a building, all sent to its rally tile, start here: the
+    // field costs about what the search for the neighbours would, and
+    // serves those that follow.
     const DistanceField* f = find_field(c, target);
-    // Units made in a building, all sent to its rally tile, start here.
-    if (f == nullptr && c.demand.count(target) != 0)
-        f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
+    if (f == nullptr) f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
     if (f == nullptr) note_demand(c, target);
     const auto knows = [&](const DistanceField& field, int32_t m) {
         return !field.clipped || field.reach >= wave_top - 1 || field.reached(m);
     };
     if (f != nullptr && !std::all_of(stops, stops + stop_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
-    size_t count = 0;
     int32_t distance[4];
     if (f == nullptr) {
-        count = breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
+        breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
     } else if (!f->distance.empty()) {
         for (int32_t j = 0; j < stop_count; ++j) distance[j] = f->distance_of(stops[j]);
     } else {
@@ -716,7 +737,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
             best_mark = mark;
         }
     }
-    clear_search(c.search, count);
+    if (f == nullptr) clear_search(c.search, stride, target);
     return best;
 }
 

@@ -127,6 +127,8 @@ struct SearchScratch {
         int32_t cell, x;
     };
     ListRoom<Open> order, later;
+    // The breadth-first search's level under way and the next.
+    ListRoom<int32_t> level, next_level;
     bool cut_short = false;  // the last search stopped at its level limit
     int32_t deepest = 0;     // the largest distance the last breadth-first search reached
 };
