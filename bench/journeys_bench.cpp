@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -75,47 +74,21 @@ struct Scene : bench::UnitScene {
     }
 };
 
-// The floor of a frame over the scene's objects as they stand: a plain loop
-// over the records, a sort of their depth keys taken in list order, and one
-// copy of a screen-sized buffer (`buffers` holds the two screens).
-double floor_once(Scene& s, std::vector<uint32_t>& buffers, std::vector<int32_t>& keys) {
-    keys.clear();
-    for (const ObjectNode* n = s.h.game.objects.head; n; n = n->next)
-        keys.push_back((n->object.TileX + n->object.TileY) * 64 + static_cast<int32_t>(n->object.OffsetY));
-    const auto t0 = Clock::now();
-    int64_t sum = 0;
-    for (const ObjectNode& node : s.h.game.objects.store)
-        sum += node.object.TileX + node.object.TileY + node.object.Stepping;
-    benchmark::DoNotOptimize(sum);
-    std::sort(keys.begin(), keys.end());
-    benchmark::DoNotOptimize(keys.data());
-    const size_t half = buffers.size() / 2;
-    std::memcpy(buffers.data() + half, buffers.data(), half * sizeof(uint32_t));
-    benchmark::DoNotOptimize(buffers.data());
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
 // Runs `frames` frames, `before(frame)` ahead of each; samples path
 // questions for the literal wave as it goes.
 SceneResult run_scene(Scene& s, int32_t frames, const std::function<void(int32_t)>& before, bool rescan) {
     std::vector<double> ms;
     std::vector<Question> sampled;
     int64_t asked = 0;
-    std::vector<uint32_t> buffers(2 * static_cast<size_t>(screen_width) * screen_height, 0x203040u);
-    std::vector<int32_t> keys;
+    bench::FrameFloor floor;
     double floor_total = 0;
     int32_t floors = 0;
     for (int32_t f = 0; f < frames; ++f) {
-        // The floor between the frames, so that both see the same load; the
-        // first of each run only brings the buffers back into the caches.
-        if (f % 16 == 8)
-            for (int rep = 0; rep < 4; ++rep) {
-                const double t = floor_once(s, buffers, keys);
-                if (rep == 0) continue;
-                floor_total += t;
-                ++floors;
-            }
+        // The floor between the frames, so that both see the same load.
+        if (f % 16 == 8) {
+            floor_total += floor.measure_ms(s.h.game);
+            ++floors;
+        }
         before(f);
         const std::vector<Question> q = s.questions();
         asked += static_cast<int64_t>(q.size());

@@ -36,7 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -82,8 +82,7 @@ public:
         scene_ = &s;
         s.reachable.clear();
         s.reachable.shrink_to_fit();
-        screen_a_.assign(static_cast<size_t>(screen_width) * screen_height, 0x123456u);
-        screen_b_.assign(screen_a_.size(), 0);
+        floor_.measure_ms(s.h.game, 1);  // its buffers made before the peak is set back
         malloc_trim(0);
         sink_.send(rec_start, 0, bench::reset_peak_memory() ? 1 : 0);
         start_ = Clock::now();
@@ -98,7 +97,7 @@ public:
         return true;
     }
     double frame(int32_t phase) {
-        if (frames_ % 16 == 0) measure_floor();
+        if (frames_ % 16 == 0) sink_.send(rec_floor, 0, floor_.measure_ms(scene_->h.game));
         bench::UnitScene& s = *scene_;
         s.h.backend.clock += s.frame_ms;
         const auto t0 = Clock::now();
@@ -119,39 +118,13 @@ public:
     int32_t now_ms() { return scene_->h.platform.now_ms(); }
 
 private:
-    // The floor, three times; the median is sent. The keys are the records'
-    // depth keys in the list's order, as the last frame left it, worked out
-    // before the clock starts.
-    void measure_floor() {
-        Game& g = scene_->h.game;
-        keys_.clear();
-        for (const ObjectNode* n = g.objects.head; n != nullptr; n = n->next) keys_.push_back(depth_key(g, n->object));
-        double ns[3];
-        for (double& t : ns) {
-            sorted_ = keys_;
-            const auto t0 = Clock::now();
-            int64_t sum = 0;
-            for (const ObjectNode& n : g.objects.store) sum += n.object.TileX + n.object.TileY + n.object.State;
-            std::sort(sorted_.begin(), sorted_.end());
-            std::memcpy(screen_b_.data(), screen_a_.data(), screen_a_.size() * 4);
-            benchmark::DoNotOptimize(sum);
-            benchmark::DoNotOptimize(sorted_.data());
-            benchmark::DoNotOptimize(screen_b_.data());
-            benchmark::ClobberMemory();
-            t = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        }
-        std::sort(ns, ns + 3);
-        sink_.send(rec_floor, 0, ns[1]);
-    }
-
     const bench::RecordSink& sink_;
     double cap_s_;
     bench::UnitScene* scene_ = nullptr;
     Clock::time_point start_{};
     int64_t frames_ = 0, measured_ = 0;
     bool capped_ = false;
-    std::vector<int32_t> keys_, sorted_;
-    std::vector<uint32_t> screen_a_, screen_b_;
+    bench::FrameFloor floor_;
 };
 
 struct Goal {
@@ -252,9 +225,9 @@ void report(benchmark::State& state, const SceneSpec& spec) {
         c["peak_mb"] = peak_kb / 1024.0;
         c["peak_budget_mb"] = spec.peak_budget_mb;
         c["peak_from_first_frame"] = peak_reset;
-        const double floor_ns = median(floors);
-        c["floor_ms"] = floor_ns / 1e6;
-        c["floor_ratio"] = floor_ns > 0 ? all.mean / (floor_ns / 1e6) : 0;
+        const double floor_ms = median(floors);
+        c["floor_ms"] = floor_ms;
+        c["floor_ratio"] = floor_ms > 0 ? all.mean / floor_ms : 0;
         c["capped"] = capped;
         c["wall_s"] = wall_s;
         std::map<std::string, double> figures = {

@@ -2,15 +2,22 @@
 // clustered obstacles or on a generated map, with units placed on cells its
 // start tile's region reaches.
 #pragma once
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "base/config.h"
 #include "frame/start_up.h"
 #include "mapgen/map_generator.h"
 #include "objects/object_list.h"
+#include "objects/ordering.h"
 #include "path/wave.h"
 #include "support/test_game.h"
 #include "support/walk_distances.h"
@@ -110,6 +117,42 @@ private:
         reachable = test::walk_distances(grid(), sx, sy).reached;
         h.backend.mouse = {640, 512, false, false};
     }
+};
+
+// The literal floor of a frame over a game's objects as they stand: a plain
+// loop over the records, a sort of their depth keys taken in list order
+// (nearly ordered, as the last frame left them) and one copy of a
+// screen-sized buffer. The keys are taken before the clock starts.
+class FrameFloor {
+public:
+    // The mean of `runs` measurements after one that only brings the
+    // buffers back into the caches, in milliseconds.
+    double measure_ms(const ObjectLayer& game, int runs = 3) {
+        if (screens_.empty()) screens_.assign(2 * static_cast<size_t>(screen_width) * screen_height, 0x203040u);
+        keys_.clear();
+        for (const ObjectNode* n = game.objects.head; n != nullptr; n = n->next) keys_.push_back(depth_key(game, n->object));
+        double total = 0;
+        for (int run = 0; run <= runs; ++run) {
+            sorted_ = keys_;
+            const auto t0 = std::chrono::steady_clock::now();
+            int64_t sum = 0;
+            for (const ObjectNode& node : game.objects.store)
+                sum += node.object.TileX + node.object.TileY + node.object.Stepping;
+            benchmark::DoNotOptimize(sum);
+            std::sort(sorted_.begin(), sorted_.end());
+            benchmark::DoNotOptimize(sorted_.data());
+            const size_t half = screens_.size() / 2;
+            std::memcpy(screens_.data() + half, screens_.data(), half * sizeof(uint32_t));
+            benchmark::DoNotOptimize(screens_.data());
+            benchmark::ClobberMemory();
+            if (run > 0) total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+        return total / runs;
+    }
+
+private:
+    std::vector<int32_t> keys_, sorted_;
+    std::vector<uint32_t> screens_;
 };
 
 }  // namespace kw::bench
