@@ -154,6 +154,15 @@ TEST(KindsText, ABadValueIsRefusedWithItsLineAndAReason) {
         {"", "a kinds file needs at least one kind"},
         {kind_text("options = [ { kind = 0, build_time = 1 }\n"), "line 7: "},
         {"[[kind]]\nfolder = \"x\"\n", "line 1: kind 0 has no name"},
+        // Letters beyond ASCII: in strings and comments, and nowhere else.
+        {kind_text("name = 'L\xC3\xA4ufer'  # L\xC3\xA4ufer", "speed = 0", "options = []\n"), ""},
+        {kind_text("name = \"\"\"L\xC3\xA4u\"\"fer\"\"\"\"", "speed = 0", "options = []\n"), ""},
+        {kind_text("options = [ { L\xC3\xA4ufer\" } ]\n"), "line 7: a character beyond ASCII outside a string"},
+        {kind_text("options = []\n\"L\xC3\xA4ufer\" = 1\n"), "line 8: a key holds characters beyond ASCII"},
+        {kind_text("options = []\na.\"\xC3\xA4\".b = 1\n"), "line 8: a key holds characters beyond ASCII"},
+        {"[\"\xC3\xA4\"]\n" + kind_text("options = []\n"), "line 1: a key holds characters beyond ASCII"},
+        {kind_text("name = \"\"\"a\\  \n\n  \xC3\xA4\"\"\"", "speed = 0", "options = []\n"),
+         "line 4: a character beyond ASCII right after a line-ending backslash"},
     };
     for (const Case& c : cases) {
         const KindsFromText r = text_to_kinds(c.text);

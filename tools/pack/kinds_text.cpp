@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -484,10 +485,98 @@ Layout read_text_layout(const toml::table& top) {
     return l;
 }
 
+// The TOML library this tool reads with takes some characters beyond ASCII
+// for whitespace wrongly (its test reaches code it holds unreachable, with
+// undefined results) wherever it asks whether a character is whitespace:
+// between tokens, in quoted keys and after a line-ending backslash in a
+// multi-line string. TOML allows such characters only in strings and
+// comments, and this file's keys are all ASCII, so a text that has one
+// anywhere else is refused here, with its line, before the library sees it.
+struct Refusal {
+    int64_t line;
+    std::string reason;
+};
+
+std::optional<Refusal> character_beyond_ascii_out_of_place(std::string_view t) {
+    const auto high = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
+    int64_t line = 1;
+    size_t i = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte order mark, which the library skips
+    bool line_start = true, in_header = false;
+    int64_t depth = 0;  // of the brackets and braces open
+    // The next character after spaces and tabs from j on.
+    const auto next_token = [&](size_t j) {
+        while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+        return j < t.size() ? t[j] : '\0';
+    };
+    while (i < t.size()) {
+        const char ch = t[i];
+        if (ch == '\n') {
+            ++line;
+            line_start = true;
+            in_header = false;
+            ++i;
+            continue;
+        }
+        if (ch == '#') {
+            while (i < t.size() && t[i] != '\n') ++i;
+            continue;
+        }
+        if (ch == '"' || ch == '\'') {
+            const bool basic = ch == '"';
+            const bool multi = t.substr(i, 3) == (basic ? "\"\"\"" : "'''");
+            const std::string_view close = multi ? t.substr(i, 3) : t.substr(i, 1);
+            const int64_t opened = line;
+            bool beyond = false;
+            size_t j = i + close.size();
+            for (; j < t.size() && t.substr(j, close.size()) != close; ++j) {
+                if (t[j] == '\n') {
+                    if (!multi) break;  // the library reports the open string
+                    ++line;
+                }
+                beyond = beyond || high(t[j]);
+                if (!basic || t[j] != '\\') continue;
+                // An escape; with only blanks to the line's end it joins the
+                // next non-blank character, which the library tests as whitespace.
+                size_t k = j + 1;
+                while (multi && k < t.size() && (t[k] == ' ' || t[k] == '\t' || t[k] == '\r')) ++k;
+                if (multi && k < t.size() && t[k] == '\n') {
+                    for (; k < t.size() && (t[k] == ' ' || t[k] == '\t' || t[k] == '\r' || t[k] == '\n'); ++k)
+                        line += t[k] == '\n';
+                    if (k < t.size() && high(t[k]))
+                        return Refusal{line, "a character beyond ASCII right after a line-ending backslash"};
+                    j = k - 1;
+                } else if (j + 1 < t.size() && t[j + 1] != '\n') {
+                    ++j;
+                }
+            }
+            const bool closed = j < t.size() && t.substr(j, close.size()) == close;
+            i = closed ? j + close.size() : j;
+            // A multi-line string may end in one or two quotes of its own.
+            for (int32_t extra = 0; multi && closed && extra < 2 && i < t.size() && t[i] == ch; ++extra) ++i;
+            const char after = next_token(i);
+            if (beyond && (in_header || after == '=' || after == '.'))
+                return Refusal{opened, "a key holds characters beyond ASCII"};
+            line_start = false;
+            continue;
+        }
+        if (high(ch)) return Refusal{line, "a character beyond ASCII outside a string or a comment"};
+        if (ch == '[' && line_start && depth == 0) in_header = true;
+        if (ch == '[' || ch == '{') ++depth;
+        if ((ch == ']' || ch == '}') && depth > 0 && --depth == 0) in_header = false;
+        if (ch != ' ' && ch != '\t' && ch != '\r') line_start = false;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 KindsFromText text_to_kinds(const std::string& text) {
     KindsFromText out;
+    if (const std::optional<Refusal> r = character_beyond_ascii_out_of_place(text)) {
+        out.error = "line " + std::to_string(r->line) + ": " + r->reason;
+        return out;
+    }
     try {
         const toml::table top = toml::parse(text);
         out.bytes = layout_bytes(read_text_layout(top));
