@@ -64,14 +64,14 @@ Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
 }
 
 void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
-    label.assign(walls.size(), none);
+    label.assign((walls.size() + 1) / 2, none);
     parent.resize(size_t{shared} + 1);
     for (size_t l = 0; l < parent.size(); ++l) parent[l] = static_cast<uint16_t>(l);
     next = 1;
     // Filled a row's run at a time: the run through a cell, and then the
     // first cell of each run of unlabelled open cells above and below it.
     const auto unlabelled = [&](int32_t n) {
-        return walls[static_cast<size_t>(n)] == 0 && label[static_cast<size_t>(n)] == none;
+        return walls[static_cast<size_t>(n)] == 0 && at(n) == none;
     };
     std::vector<int32_t> seeds;
     for (int32_t start = 0; start < static_cast<int32_t>(walls.size()); ++start) {
@@ -85,7 +85,7 @@ void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
             int32_t first = s, last = s;
             while (unlabelled(first - 1)) --first;
             while (unlabelled(last + 1)) ++last;
-            for (int32_t n = first; n <= last; ++n) label[static_cast<size_t>(n)] = l;
+            for (int32_t n = first; n <= last; ++n) at(n) = l;
             for (const int32_t row : {-stride, stride})
                 for (int32_t n = first; n <= last; ++n)
                     if (unlabelled(n + row) && (n == first || !unlabelled(n + row - 1))) seeds.push_back(n + row);
@@ -99,7 +99,7 @@ uint16_t RegionLabels::root(uint16_t l) const {
 }
 
 bool RegionLabels::apart(int32_t a, int32_t b) const {
-    const uint16_t ra = root(label[static_cast<size_t>(a)]), rb = root(label[static_cast<size_t>(b)]);
+    const uint16_t ra = root(of(a)), rb = root(of(b));
     return ra != rb && ra != none && rb != none;
 }
 
@@ -110,8 +110,8 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
     int32_t count = 0;
     uint16_t joined = none;
     for (const int32_t m : {cell - 1, cell + 1, cell - stride, cell + stride}) {
-        if (walls[static_cast<size_t>(m)] != 0 || label[static_cast<size_t>(m)] == none) continue;
-        const uint16_t r = root(label[static_cast<size_t>(m)]);
+        if (walls[static_cast<size_t>(m)] != 0 || at(m) == none) continue;
+        const uint16_t r = root(at(m));
         roots[count++] = r;
         if (joined == none || r == shared) joined = r;
     }
@@ -119,15 +119,15 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
         if (roots[i] != joined) parent[roots[i]] = joined;
     // The neighbours' labels point at the root straight away.
     for (const int32_t m : {cell - 1, cell + 1, cell - stride, cell + stride}) {
-        if (walls[static_cast<size_t>(m)] != 0 || label[static_cast<size_t>(m)] == none) continue;
-        for (uint16_t l = label[static_cast<size_t>(m)]; l != joined;) {
+        if (walls[static_cast<size_t>(m)] != 0 || at(m) == none) continue;
+        for (uint16_t l = at(m); l != joined;) {
             const uint16_t up = parent[l];
             parent[l] = joined;
             l = up;
         }
     }
     if (joined == none) joined = next < shared ? static_cast<uint16_t>(next++) : shared;
-    label[static_cast<size_t>(cell)] = joined;
+    at(cell) = joined;
 }
 
 // Room for a search of the whole map, on a copy of the walls.
@@ -1104,10 +1104,9 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     ++c.wall_epoch;
-    if (now_blocked)
-        c.regions.label[static_cast<size_t>(cell)] = RegionLabels::none;
-    else
-        c.regions.opened(c.search.closed, grid.stride(), cell);
+    // A cell that becomes blocked keeps its label: it is read for open cells
+    // only, and the cell beside it that shares it may be open.
+    if (!now_blocked) c.regions.opened(c.search.closed, grid.stride(), cell);
     if (!now_blocked) {
         c.forget_journeys();
         return;

@@ -169,12 +169,16 @@ struct RouteRef {
 // not be connected.
 struct RegionLabels {
     static constexpr uint16_t none = 0, shared = 0xFFFF;
-    std::vector<uint16_t> label;   // by cell number: `none` on walls
+    // By pair of cells (cell number / 2): two open cells side by side are
+    // always connected, and the cell of a pair in column 0 is an edge.
+    std::vector<uint16_t> label;
     std::vector<uint16_t> parent;  // by label: the label it was joined into, or itself
     uint32_t next = 1;             // the next label not given out
 
     // Labels the open cells of the wall mask (nonzero on walls and edges).
     void make(const std::vector<uint8_t>& walls, int32_t stride);
+    uint16_t of(int32_t cell) const { return label[static_cast<size_t>(cell) >> 1]; }
+    uint16_t& at(int32_t cell) { return label[static_cast<size_t>(cell) >> 1]; }
     uint16_t root(uint16_t l) const;
     // Whether the two open cells surely lie in different regions.
     bool apart(int32_t a, int32_t b) const;

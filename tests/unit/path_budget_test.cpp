@@ -80,7 +80,7 @@ TEST(PathRegions, RegionsBeyondTheLabelsShareOne) {
     PathSearch search;
     ready_path_search(g, search);
     const RegionLabels& r = search.caches().regions;
-    const auto label = [&](int32_t x, int32_t y) { return r.root(r.label[static_cast<size_t>(g.cell_number(x, y))]); };
+    const auto label = [&](int32_t x, int32_t y) { return r.root(r.of(g.cell_number(x, y))); };
     const auto apart = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         return r.apart(g.cell_number(ax, ay), g.cell_number(bx, by));
     };
