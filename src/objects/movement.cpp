@@ -91,9 +91,9 @@ void route_rule(ObjectLayer& game, WorldObject& object) {
     object.StepDir = direction_to(object, object.StepX, object.StepY);
 }
 
-void step_rule(ObjectLayer& game, WorldObject& object) {
+StepEnd step_ahead(const ObjectLayer& game, WorldObject& object) {
     const ObjectType* kind = kind_of(game, object);
-    if (kind == nullptr) return;
+    if (kind == nullptr) return StepEnd::under_way;
     const TileSet& tiles = game.tiles;
 
     const float d = kind->speed * static_cast<float>(game.clock.frame_time);
@@ -121,21 +121,27 @@ void step_rule(ObjectLayer& game, WorldObject& object) {
         object.Stepping = 0;
     }
 
-    if (object.TileX == object.TargetX && object.TileY == object.TargetY) {
-        object.Frame = 0;
-        object.Anim = walk_to_wait(object.Anim);
-        put_on_tile_centre(game.tiles, object);
-        object.Stepping = 0;
-        object.StepDir = 0;
-        object.State = state_idle;
-        // The path search is not asked on the target itself: the walk's end
-        // is the arrival the line reports.
-        if (is_selected(game, object)) game.commands.selected_path_status = path_arrived;
-        if (!object.ToBuild[0].is_none()) {
-            object.State = state_building;
-            object.BuildStart = game.platform.now_ms();
-        }
-    }
+    if (object.TileX != object.TargetX || object.TileY != object.TargetY) return StepEnd::under_way;
+    object.Frame = 0;
+    object.Anim = walk_to_wait(object.Anim);
+    put_on_tile_centre(game.tiles, object);
+    object.Stepping = 0;
+    object.StepDir = 0;
+    object.State = state_idle;
+    return object.ToBuild[0].is_none() ? StepEnd::arrived : StepEnd::arrived_to_build;
+}
+
+void start_building_on_arrival(ObjectLayer& game, WorldObject& object) {
+    object.State = state_building;
+    object.BuildStart = game.platform.now_ms();
+}
+
+void step_rule(ObjectLayer& game, WorldObject& object) {
+    const StepEnd end = step_ahead(game, object);
+    // The path search is not asked on the target itself: the walk's end is
+    // the arrival the line reports.
+    if (end != StepEnd::under_way && is_selected(game, object)) game.commands.selected_path_status = path_arrived;
+    if (end == StepEnd::arrived_to_build) start_building_on_arrival(game, object);
 }
 
 }  // namespace kw

@@ -17,6 +17,7 @@
 #include "base/numbers.h"
 #include "objects/object_layer.h"
 #include "objects/object_list.h"
+#include "world/minimap.h"
 #include "world/projection.h"
 
 namespace kw {
@@ -110,21 +111,34 @@ bool picture_covers(const ObjectLayer& game, const ObjectPicture& picture, int64
     return game.platform.covers(picture.slot, mx - picture.x, my - picture.y);
 }
 
-void draw_object(ObjectLayer& game, WorldObject& object) {
-    const ObjectType* kind = kind_of(game, object);
+DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object) {
+    DrawingAhead ahead;
+    ahead.kind = kind_of(game, object);
+    if (ahead.kind == nullptr) return ahead;
+    const SpritePlace place = sprite_place(game, object, *ahead.kind);
+    ahead.x = place.x;
+    ahead.y = place.y;
+    if (object.Anim >= 0 && object.Anim < static_cast<int32_t>(ahead.kind->anims.size()))
+        ahead.anim = &ahead.kind->anims[static_cast<size_t>(object.Anim)];
+    ahead.marked = minimap_mark_box(game, object.TileX, object.TileY, ahead.mark);
+    return ahead;
+}
+
+void draw_object(ObjectLayer& game, WorldObject& object) { draw_object(game, object, drawing_ahead(game, object)); }
+
+void draw_object(ObjectLayer& game, WorldObject& object, const DrawingAhead& ahead) {
+    const ObjectType* kind = ahead.kind;
     if (kind != nullptr) {
-        const SpritePlace place = sprite_place(game, object, *kind);
+        const SpritePlace place{ahead.x, ahead.y};
         if (game.commands.selected_object == &object) {
             draw_selection_ellipse(game, *kind, place, colour_green);
         } else if (game.commands.group.size() > 1 && in_group(game.commands, object_id(game.objects, &object))) {
             // The rest of the selected unit's group: a darker ring.
             draw_selection_ellipse(game, *kind, place, group_ring_colour);
         }
-        const bool has_anim = object.Anim >= 0 && object.Anim < static_cast<int32_t>(kind->anims.size());
-        if (has_anim) {
-            const AnimEntry& anim = kind->anims[static_cast<size_t>(object.Anim)];
-            advance_frame(game, object, anim);
-            const ObjectPicture picture = picture_at(*kind, anim, object.Frame, place);
+        if (ahead.anim != nullptr) {
+            advance_frame(game, object, *ahead.anim);
+            const ObjectPicture picture = picture_at(*kind, *ahead.anim, object.Frame, place);
             if (picture.shown) {
                 // Most objects of a big army stand off the screen: their
                 // blit would draw nothing, so it is not made.
@@ -135,7 +149,7 @@ void draw_object(ObjectLayer& game, WorldObject& object) {
         }
     }
     game.platform.begin_drawing(minimap_view);
-    if (kind != nullptr) draw_minimap_mark(game, object.TileX, object.TileY, kind->minimap_colour);
+    if (kind != nullptr && ahead.marked) draw_minimap_mark(game.platform, ahead.mark, kind->minimap_colour);
     game.platform.end_drawing();
 }
 

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "assets/object_kinds.h"
+#include <cstdint>
+#include <vector>
+
+#include "objects/object_drawing.h"
 #include "objects/object_list.h"
 #include "objects/orders.h"
 #include "path/wave.h"
@@ -17,6 +21,10 @@ struct ObjectLayer : WorldLayer {
     ObjectList objects;
     PathSearch path;
     CommandState commands;
+    // The object pass's scratch, one entry for each record in list order:
+    // what was worked out ahead of the visits in order (see object_pass).
+    std::vector<DrawingAhead> drawing_ahead;
+    std::vector<uint8_t> rule_ahead;
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 // Object records, the object list and the per-frame object pass.
 #include "objects/object_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "objects/movement.h"
 #include "objects/object_drawing.h"
 #include "objects/object_layer.h"
+#include "platform/workers.h"
 
 namespace kw {
 
@@ -143,21 +145,99 @@ void start_route_questions(ObjectLayer& game) {
     start_path_steps(game.map_grid, game.path, route_questions(game));
 }
 
+namespace {
+
+// What became of an object's rule of this frame ahead of the visits.
+enum RuleAhead : uint8_t {
+    rule_left = 0,         // not made: it runs in the visit
+    rule_made = 1,         // made, or there is none
+    rule_made_to_build = 2,  // the step made, the start of building left to the visit
+};
+
+// The rule ahead where it reads and writes nothing but the object and what
+// stays the same through the pass: no rule, a route rule with nothing to
+// ask, the step rule of an object other than the selected one (whose path
+// status it sets). A route rule that asks, a build rule and the selected
+// object's step wait for the visit, where they see everything before them.
+RuleAhead rule_ahead(const ObjectLayer& game, WorldObject& object, const WorldObject* selected) {
+    if (object.State == state_building) return object.Stepping == 0 ? rule_left : rule_made;
+    if (object.Stepping != 0 && object.Stepping != 1) return rule_made;
+    if (!is_mobile(game, object)) return rule_made;
+    if (object.Stepping == 0)
+        return object.TargetX == object.TileX && object.TargetY == object.TileY ? rule_made : rule_left;
+    if (&object == selected) return rule_left;
+    return step_ahead(game, object) == StepEnd::arrived_to_build ? rule_made_to_build : rule_made;
+}
+
+// Asks for the cache lines of a record a few records ahead: the list
+// order is not the order of the records in memory.
+constexpr size_t prefetch_distance = 8;
+void prefetch_record(const ObjectNode* node) {
+    const char* at = reinterpret_cast<const char*>(node);
+    for (size_t line = 0; line < sizeof(ObjectNode); line += 64) __builtin_prefetch(at + line);
+}
+
+// Records a part of the work ahead takes, in list order: parts of a fixed
+// size, so that how the work is cut does not depend on the threads.
+constexpr size_t records_a_part = 256;
+
+// The rules that can be made ahead and every drawing that follows one, on
+// the worker threads: each record is worked on by one part alone, and its
+// results go to its own entries.
+void work_ahead(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t known) {
+    game.rule_ahead.resize(known);
+    game.drawing_ahead.resize(known);
+    const WorldObject* selected = game.commands.selected_object;
+    const auto part = [&game, &order, known, selected](int32_t k) {
+        const size_t end = std::min(known, (static_cast<size_t>(k) + 1) * records_a_part);
+        for (size_t i = static_cast<size_t>(k) * records_a_part; i < end; ++i) {
+            if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
+            WorldObject& object = order[i]->object;
+            game.rule_ahead[i] = rule_ahead(game, object, selected);
+            if (game.rule_ahead[i] != rule_left) game.drawing_ahead[i] = drawing_ahead(game, object);
+        }
+    };
+    const auto parts = static_cast<int32_t>((known + records_a_part - 1) / records_a_part);
+    if (parts > 1) {
+        run_tasks(parts, part);
+    } else if (parts == 1) {
+        part(0);
+    }
+}
+
+}  // namespace
+
 void object_pass(ObjectLayer& game) {
     // The path questions of this pass's route rules, asked ahead in one go.
     prepare_path_steps(game.map_grid, game.path, route_questions(game));
 
     // The records in list order, then those that finished constructions
     // append at the tail during the pass: they are visited in this same pass.
-    const auto visit = [&game](ObjectNode* node) {
-        run_object_rule(game, node->object);
-        draw_object(game, node->object);
-    };
+    // A visit is the object's rule and then its drawing and selection. The
+    // rules that touch the object alone are made ahead of the visits, with
+    // the drawing's own part; the visits, in order, make the rest and draw,
+    // so that every object sees what the objects before it left and every
+    // clock reading is taken in the order it always was.
     std::vector<ObjectNode*>& order = nodes_in_order(game.objects);
     const size_t known = order.size();
-    for (size_t i = 0; i < known; ++i) visit(order[i]);
-    for (ObjectNode* node = known > 0 ? order[known - 1]->next : game.objects.head; node != nullptr; node = node->next)
-        visit(node);
+    work_ahead(game, order, known);
+    for (size_t i = 0; i < known; ++i) {
+        if (i + prefetch_distance < known) prefetch_record(order[i + prefetch_distance]);
+        WorldObject& object = order[i]->object;
+        switch (game.rule_ahead[i]) {
+            case rule_left:
+                run_object_rule(game, object);
+                draw_object(game, object);
+                continue;
+            case rule_made_to_build: start_building_on_arrival(game, object); break;
+            default: break;
+        }
+        draw_object(game, object, game.drawing_ahead[i]);
+    }
+    for (ObjectNode* node = known > 0 ? order[known - 1]->next : game.objects.head; node != nullptr; node = node->next) {
+        run_object_rule(game, node->object);
+        draw_object(game, node->object);
+    }
     if (game.objects.head != nullptr) finish_object_drawing(game);
 }
 

@@ -303,7 +303,7 @@ void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y) {
 
 void refresh_minimap_view(WorldLayer& game) { game.platform.copy_sprite(minimap_image, minimap_view); }
 
-void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour) {
+bool minimap_mark_box(const WorldLayer& game, int32_t tile_x, int32_t tile_y, MinimapMark& mark) {
     const MapExtent& extent = game.extent;
     const MinimapSize& minimap = game.minimap;
     const int32_t across = wrap_add(wrap_add(tile_x, -tile_y), -1);
@@ -311,20 +311,29 @@ void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t
     const int32_t mx = round_half_even(static_cast<float>(across) * 0.5f * extent.minimap_cell_width +
                                        static_cast<float>(minimap.minimap_half_width));
     const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
-    if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return;
+    if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return false;
     int32_t w = round_half_even(extent.minimap_cell_width), h = round_half_even(extent.minimap_cell_height);
     // A mark on cells finer than a pixel is still one pixel.
     if (minimap_cells_below_pixel(extent)) {
         w = std::max(w, 1);
         h = std::max(h, 1);
     }
-    Platform& platform = game.platform;
+    mark = {mx, my, w, h};
+    return true;
+}
+
+void draw_minimap_mark(Platform& platform, const MinimapMark& mark, int32_t colour) {
     // Many units share a mark's pixels on a big map: a mark that would only
     // write the colour its pixels already hold is left out, which leaves
     // every pixel as drawing it would. Whatever was drawn on them since
     // (another colour's mark, say) is what they hold, so order still counts.
-    if (platform.caches_on() && platform.box_holds(mx, my, w, h, colour)) return;
-    platform.draw_box(mx, my, w, h, colour);
+    if (platform.caches_on() && platform.box_holds(mark.x, mark.y, mark.w, mark.h, colour)) return;
+    platform.draw_box(mark.x, mark.y, mark.w, mark.h, colour);
+}
+
+void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour) {
+    MinimapMark mark;
+    if (minimap_mark_box(game, tile_x, tile_y, mark)) draw_minimap_mark(game.platform, mark, colour);
 }
 
 void draw_minimap_view(Platform& platform) { platform.draw_sprite(minimap_view, 0, 0); }
