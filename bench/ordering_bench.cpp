@@ -75,7 +75,7 @@ size_t scratch_bytes(const ObjectList& list) {
     const OrderingScratch& s = list.sort_scratch;
     size_t bytes = (s.keys.capacity() + s.suffix_min.capacity() + s.sorted_keys.capacity()) * sizeof(int32_t) +
                    (s.ranks.capacity() + s.rank_start.capacity() + s.taken_below.capacity() +
-                    s.seen_below.capacity() + s.candidates.capacity()) *
+                    s.seen_below.capacity() + s.candidates.capacity() + s.moved.capacity()) *
                        sizeof(uint32_t) +
                    (s.occupied[0].capacity() + s.occupied[1].capacity()) * sizeof(uint64_t) +
                    s.runs.capacity() * sizeof(CarriedRun) + list.last_order.capacity() * sizeof(ObjectNode*) +

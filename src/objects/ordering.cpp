@@ -337,7 +337,11 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     std::vector<int32_t>& keys = s.keys;
     keys.resize(n);
     DepthTerms term(list, tiles);
+    // The records lie anywhere in memory: the ones a few places ahead are
+    // asked for early.
+    constexpr size_t ahead = 16;
     for (size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) __builtin_prefetch(&order[i + ahead]->object.TileX);
         const WorldObject& o = order[i]->object;
         keys[i] = wrap_add(term(o.TileX), term(o.TileY));
     }
@@ -350,7 +354,9 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     for (size_t i = n; i-- > 0;) below[i] = std::min(keys[i], below[i + 1]);
 
     const bool scans_only = scan_budget == SIZE_MAX;
-    size_t first_changed = SIZE_MAX, last_changed = 0;
+    std::vector<uint32_t>& moved = s.moved;  // places the scans exchanged
+    moved.clear();
+    size_t swept_from = n;  // the sweep put every place from here on
     size_t c = 0;
     while (c < n) {
         if (keys[c] <= below[c + 1]) {
@@ -359,8 +365,7 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
         }
         if (scan_budget == 0) {
             sweep_rest(order, s, c);
-            first_changed = std::min(first_changed, c);
-            last_changed = n - 1;
+            swept_from = c;
             break;
         }
         // The candidate stays at c's place; each exchange puts the old
@@ -371,24 +376,32 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
             if (keys[j] < keys[c]) {
                 std::swap(order[c], order[j]);
                 std::swap(keys[c], keys[j]);
-                if (first_partner == SIZE_MAX) first_partner = j;
-                first_changed = std::min(first_changed, c);
-                last_changed = std::max(last_changed, j);
+                if (first_partner == SIZE_MAX) {
+                    first_partner = j;
+                    moved.push_back(static_cast<uint32_t>(c));
+                }
+                moved.push_back(static_cast<uint32_t>(j));
             }
         }
         // The record that was c went back to the first partner's place; the
         // pass goes on after it.
         c = first_partner == SIZE_MAX ? c + 1 : first_partner + 1;
     }
-    if (first_changed > last_changed) return;
+    if (moved.empty() && swept_from == n) return;
 
-    // Only the stretch the exchanges touched is linked anew.
-    for (size_t i = first_changed; i <= last_changed; ++i) {
+    // Only the places that changed are linked anew, with their neighbours'
+    // links towards them.
+    const auto link = [&](size_t i) {
         order[i]->prev = i > 0 ? order[i - 1] : nullptr;
         order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
+    };
+    for (const uint32_t i : moved) {
+        link(i);
+        if (i > 0) order[i - 1]->next = order[i];
+        if (i + 1 < n) order[i + 1]->prev = order[i];
     }
-    if (first_changed > 0) order[first_changed - 1]->next = order[first_changed];
-    if (last_changed + 1 < n) order[last_changed + 1]->prev = order[last_changed];
+    for (size_t i = swept_from; i < n; ++i) link(i);
+    if (swept_from > 0 && swept_from < n) order[swept_from - 1]->next = order[swept_from];
     list.head = order.front();
     list.tail = order.back();
 }

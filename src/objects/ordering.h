@@ -35,6 +35,7 @@ struct OrderingScratch {
     std::vector<uint32_t> seen_below;
     std::vector<uint64_t> occupied[2];
     std::vector<uint32_t> candidates;
+    std::vector<uint32_t> moved;
     std::vector<CarriedRun> runs;
 };
 
