@@ -883,16 +883,16 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
         if (field_wanted[target]) {
             const int32_t r = reach[target];
-            b.tasks.push_back({from, target, true, r});
+            b.tasks.push_back({from, target, true, r, static_cast<uint32_t>(b.fields.size())});
+            b.fields.emplace_back();
             cost.push_back(std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * int64_t{r} * r));
             n = 0;
         } else {
-            b.tasks.push_back({from, target, false, 0});
+            b.tasks.push_back({from, target, false, 0, static_cast<uint32_t>(b.routes.size())});
+            b.routes.emplace_back();
             cost.push_back((dx + 1) * (dy + 1));
         }
     }
-    b.fields.resize(b.tasks.size());
-    b.routes.resize(b.tasks.size());
     b.done.assign(b.tasks.size(), 0);
 }
 
@@ -926,9 +926,9 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
         const JourneyTask& e = earlier.tasks[it->second];
         if (e.field != t.field || e.reach != t.reach) continue;
         if (t.field)
-            b.fields[i] = std::move(earlier.fields[it->second]);
+            b.fields[t.result] = std::move(earlier.fields[e.result]);
         else
-            b.routes[i] = std::move(earlier.routes[it->second]);
+            b.routes[t.result] = std::move(earlier.routes[e.result]);
         b.done[i] = 1;
         found.erase(it);  // a result moves once
     }
@@ -943,9 +943,9 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
         if (t.field)
-            b.fields[i] = search_field(b.stride, s, t.reach, b.wave_top, t.target);
+            b.fields[t.result] = search_field(b.stride, s, t.reach, b.wave_top, t.target);
         else
-            b.routes[i] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
+            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
     }
 }
@@ -986,14 +986,14 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
     for (size_t i = 0; i < b.tasks.size(); ++i) {
         const JourneyTask& t = b.tasks[i];
         if (t.field) {
-            keep_field(c, std::move(b.fields[i]));
+            keep_field(c, std::move(b.fields[t.result]));
         } else {
             note_demand(c, t.target);
-            if (b.routes[i].first < 0) {
+            if (b.routes[t.result].first < 0) {
                 if (c.no_route.size() >= demand_limit) c.no_route.clear();
                 c.no_route.insert(journey_key(t.from, t.target));
             } else {
-                keep_route(c, std::move(b.routes[i]), t.target);
+                keep_route(c, std::move(b.routes[t.result]), t.target);
             }
         }
     }
@@ -1092,8 +1092,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     launch_batch(c, *b, helper_count());
     complete_batch(c, *b);
     size_t made = 0;
-    for (size_t i = 0; i < b->tasks.size(); ++i)
-        if (b->tasks[i].field) made += b->fields[i].bytes();
+    for (const DistanceField& f : b->fields) made += f.bytes();
     c.field_peak = std::max(c.field_peak, c.field_bytes + made);
     apply_batch(c, *b);
 }

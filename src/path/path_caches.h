@@ -138,7 +138,8 @@ struct SearchScratch {
 struct JourneyTask {
     int32_t from, target;
     bool field;     // a distance field from the target, else a route
-    int32_t reach;  // of the field
+    int32_t reach;    // of the field
+    uint32_t result;  // its place among the batch's fields or routes
 };
 struct JourneyBatch {
     uint64_t wall_epoch = 0;  // the walls the searches see
@@ -148,9 +149,11 @@ struct JourneyBatch {
     std::vector<int64_t> cost;       // estimated, by task
     std::vector<uint8_t> done;       // by task: its result is there already
     std::vector<uint32_t> by_cost;   // the tasks left to do, largest first
+    // The results, by task: a field task's among the fields, a route task's
+    // among the routes (no moves when there is none).
     std::vector<DistanceField> fields;
-    size_t field_room = 0;      // what its fields may take at most
-    std::vector<Route> routes;  // no moves when there is none
+    std::vector<Route> routes;
+    size_t field_room = 0;  // what its fields may take at most
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
 
