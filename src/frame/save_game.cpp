@@ -352,6 +352,7 @@ void put_into_game(Game& game, Loaded& s) {
         node->prev = list.tail;
         (list.tail != nullptr ? list.tail->next : list.head) = node;
         list.tail = node;
+        list.last_order.push_back(node);  // the order pass and object pass find it ready
     }
     std::swap(game.objects, list);
 
