@@ -2,7 +2,10 @@
 #include "objects/object_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -181,29 +184,40 @@ void prefetch_record(const ObjectNode* node) {
 // size, so that how the work is cut does not depend on the threads.
 constexpr size_t records_a_part = 256;
 
-// The rules that can be made ahead and every drawing that follows one, on
-// the worker threads: each record is worked on by one part alone, and its
+// The rules that can be made ahead, and every drawing that follows one, for
+// the records of part k: each record is worked on by its part alone, and its
 // results go to its own entries.
-void work_ahead(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t known) {
-    game.rule_ahead.resize(known);
-    game.drawing_ahead.resize(known);
-    const WorldObject* selected = game.commands.selected_object;
-    const auto part = [&game, &order, known, selected](int32_t k) {
-        const size_t end = std::min(known, (static_cast<size_t>(k) + 1) * records_a_part);
-        for (size_t i = static_cast<size_t>(k) * records_a_part; i < end; ++i) {
-            if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
-            WorldObject& object = order[i]->object;
-            game.rule_ahead[i] = rule_ahead(game, object, selected);
-            if (game.rule_ahead[i] != rule_left) game.drawing_ahead[i] = drawing_ahead(game, object);
-        }
-    };
-    const auto parts = static_cast<int32_t>((known + records_a_part - 1) / records_a_part);
-    if (parts > 1) {
-        run_tasks(parts, part);
-    } else if (parts == 1) {
-        part(0);
+void work_ahead(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t known, const WorldObject* selected,
+                int32_t k) {
+    const size_t end = std::min(known, (static_cast<size_t>(k) + 1) * records_a_part);
+    for (size_t i = static_cast<size_t>(k) * records_a_part; i < end; ++i) {
+        if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
+        WorldObject& object = order[i]->object;
+        game.rule_ahead[i] = rule_ahead(game, object, selected);
+        if (game.rule_ahead[i] != rule_left) game.drawing_ahead[i] = drawing_ahead(game, object);
     }
 }
+
+// The visits of the records first .. end - 1 of the list order, whose work
+// ahead is done.
+void visit_in_order(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+        if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
+        WorldObject& object = order[i]->object;
+        switch (game.rule_ahead[i]) {
+            case rule_left:
+                run_object_rule(game, object);
+                draw_object(game, object);
+                continue;
+            case rule_made_to_build: start_building_on_arrival(game, object); break;
+            default: break;
+        }
+        draw_object(game, object, game.drawing_ahead[i]);
+    }
+}
+
+// A part's work ahead: not taken, being made, made.
+enum PartState : uint8_t { part_free = 0, part_taken = 1, part_made = 2 };
 
 }  // namespace
 
@@ -218,21 +232,39 @@ void object_pass(ObjectLayer& game) {
     // the drawing's own part; the visits, in order, make the rest and draw,
     // so that every object sees what the objects before it left and every
     // clock reading is taken in the order it always was.
+    //
+    // The worker threads make the parts ahead from the front while this
+    // thread visits behind them: it takes a part no one has taken yet
+    // itself, and waits for one a worker is making.
     std::vector<ObjectNode*>& order = nodes_in_order(game.objects);
     const size_t known = order.size();
-    work_ahead(game, order, known);
-    for (size_t i = 0; i < known; ++i) {
-        if (i + prefetch_distance < known) prefetch_record(order[i + prefetch_distance]);
-        WorldObject& object = order[i]->object;
-        switch (game.rule_ahead[i]) {
-            case rule_left:
-                run_object_rule(game, object);
-                draw_object(game, object);
-                continue;
-            case rule_made_to_build: start_building_on_arrival(game, object); break;
-            default: break;
+    game.rule_ahead.resize(known);
+    game.drawing_ahead.resize(known);
+    const WorldObject* selected = game.commands.selected_object;
+    const auto parts = static_cast<int32_t>((known + records_a_part - 1) / records_a_part);
+    const std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[static_cast<size_t>(parts)]());
+    const auto take = [&state](int32_t k) {
+        uint8_t expected = part_free;
+        return state[static_cast<size_t>(k)].compare_exchange_strong(expected, part_taken, std::memory_order_acq_rel);
+    };
+    {
+        WorkerTasks ahead;
+        if (parts > 1)
+            ahead.start(parts, [&](int32_t k) {
+                if (!take(k)) return;
+                work_ahead(game, order, known, selected, k);
+                state[static_cast<size_t>(k)].store(part_made, std::memory_order_release);
+            });
+        for (int32_t k = 0; k < parts; ++k) {
+            if (take(k)) {
+                work_ahead(game, order, known, selected, k);
+            } else {
+                while (state[static_cast<size_t>(k)].load(std::memory_order_acquire) != part_made)
+                    std::this_thread::yield();
+            }
+            visit_in_order(game, order, static_cast<size_t>(k) * records_a_part,
+                           std::min(known, (static_cast<size_t>(k) + 1) * records_a_part));
         }
-        draw_object(game, object, game.drawing_ahead[i]);
     }
     for (ObjectNode* node = known > 0 ? order[known - 1]->next : game.objects.head; node != nullptr; node = node->next) {
         run_object_rule(game, node->object);
