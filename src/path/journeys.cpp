@@ -556,6 +556,8 @@ int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target
 // pending holds the distance it will have as pending + d mod 3.
 std::vector<int32_t> search_route(int32_t stride, SearchScratch& s, int32_t wave_top, int32_t from,
                                   int32_t target) {
+    // Most journeys are answered a word of cells at a time.
+    if (std::vector<int32_t> cells; word_route(stride, s.closed, s.words, wave_top, from, target, cells)) return cells;
     const int32_t ux = from % stride;
     // Cells before row_start lie above the unit's row, cells from row_end on
     // below it.

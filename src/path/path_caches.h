@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/portable.h"
+#include "path/word_route.h"
 #include "platform/workers.h"
 
 namespace kw {
@@ -129,6 +130,7 @@ struct SearchScratch {
     ListRoom<Open> order, later;
     // The breadth-first search's level under way and the next.
     ListRoom<int32_t> level, next_level;
+    WordRouteScratch words;  // the route search on bit rows
     bool cut_short = false;  // the last search stopped at its level limit
     int32_t deepest = 0;     // the largest distance the last breadth-first search reached
 };

@@ -1,0 +1,48 @@
+// The route of one journey worked out 64 cells at a time, on bit rows of
+// the walls. Private to the path search.
+//
+// With M the distance along the grid from the target to the unit, ignoring
+// walls, call the excess of a cell c its walking distance from the target
+// plus its grid distance to the unit, less M. A step towards the unit keeps
+// the excess, a step away from it adds two, so the cells of excess 2j are
+// those reached from the target with j steps away from the unit and no
+// fewer. Level 0 is the target and every open cell it reaches by steps
+// towards the unit; level j + 1 adds the open neighbours of level j and
+// again everything they reach by steps towards the unit. Each level is one
+// sweep over bit rows: the rows above the unit top down (a row takes the
+// cells below those of the row above, then spreads sideways towards the
+// unit's column), the rows below it bottom up, the unit's row last. The
+// unit's level J gives its distance M + 2J, and the level of each cell its
+// walking distance, so the route (the first of left, right, up, down one
+// step nearer the target, tile after tile) is read off the levels: a step
+// away from the unit goes one nearer the target when it keeps the level,
+// a step towards it when it lowers the level by one.
+//
+// On open ground the unit is met at level 0 and a journey costs its
+// rectangle in words of 64 cells plus its length; each detour of two steps
+// costs another sweep. Past a bound of sweeps set by the rectangle's size
+// the search gives up and leaves the journey to the cell-by-cell search.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kw {
+
+// What the word search works in: the bit rows of the box it covers, kept
+// from one search to the next.
+struct WordRouteScratch {
+    std::unique_ptr<uint64_t[]> words;
+    size_t size = 0;
+};
+
+// The route from `from` to `target` on the wall mask `closed` (nonzero where
+// a unit may not step, rows of `stride` bytes with the map's edges walled):
+// true with its cells in `cells`, from the unit's tile to the target, or
+// none when the unit is walled off or farther than wave_top steps; false
+// when the search gave up (cells then untouched). Both ends must be open.
+bool word_route(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
+                int32_t from, int32_t target, std::vector<int32_t>& cells);
+
+}  // namespace kw

@@ -1,0 +1,175 @@
+// The route search on bit rows against breadth-first walking distances (the
+// route is the first of left, right, up, down one step nearer the target,
+// tile after tile) and, on small maps, against the literal wave stepped
+// from tile to tile.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "path/wave.h"
+#include "path/word_route.h"
+#include "support/path_maps.h"
+#include "support/reference_wave.h"
+#include "support/walk_distances.h"
+#include "world/tiles.h"
+
+namespace kw {
+namespace {
+
+// The wall mask the path search keeps: nonzero on blocked cells, row 0,
+// column 0 and the row below the map.
+std::vector<uint8_t> wall_mask(const MapGrid& g) {
+    std::vector<uint8_t> closed(static_cast<size_t>(g.stride()) * static_cast<size_t>(g.height + 2), 8);
+    for (int32_t y = 1; y <= g.height; ++y)
+        for (int32_t x = 1; x <= g.width; ++x) closed[static_cast<size_t>(g.cell_number(x, y))] = g.blocked(x, y) ? 8 : 0;
+    return closed;
+}
+
+// The route by walking distances from the target: none when the unit is
+// walled off or farther than wave_top.
+std::vector<int32_t> distance_route(const MapGrid& g, int32_t ux, int32_t uy, int32_t tx, int32_t ty,
+                                    int32_t wave_top) {
+    const test::WalkDistances d = test::walk_distances(g, tx, ty);
+    std::vector<int32_t> cells;
+    const int32_t steps = d.at(ux, uy);
+    if (steps < 0 || steps > wave_top) return cells;
+    int32_t x = ux, y = uy;
+    cells.push_back(g.cell_number(x, y));
+    while (x != tx || y != ty) {
+        const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        int32_t i = 0;
+        while (!(g.in_map(nx[i], ny[i]) && d.at(nx[i], ny[i]) == d.at(x, y) - 1)) ++i;
+        x = nx[i], y = ny[i];
+        cells.push_back(g.cell_number(x, y));
+    }
+    return cells;
+}
+
+// The literal wave's tiles from the unit to the target, one call a step.
+std::vector<int32_t> wave_route(MapGrid g, int32_t ux, int32_t uy, int32_t tx, int32_t ty) {
+    test::ReferenceSearch wave;
+    std::vector<int32_t> cells{g.cell_number(ux, uy)};
+    for (int32_t x = ux, y = uy; x != tx || y != ty;) {
+        if (test::reference_next_path_step(g, wave, x, y, tx, ty) != 1) return {};
+        x = wave.next_step_x, y = wave.next_step_y;
+        cells.push_back(g.cell_number(x, y));
+    }
+    return cells;
+}
+
+MapGrid drawn(const std::vector<std::string>& rows) {
+    MapGrid g;
+    g.reset(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
+    for (int32_t y = 1; y <= g.height; ++y)
+        for (int32_t x = 1; x <= g.width; ++x) g.set_blocked(x, y, rows[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)] == '#');
+    return g;
+}
+
+struct Journey {
+    const char* what;
+    std::vector<std::string> map;
+    int32_t ux, uy, tx, ty;
+    int32_t wave_top = 0;  // 0: the map's own
+};
+
+TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
+    const std::vector<std::string> open = {"..........", "..........", "..........", "..........", ".........."};
+    const std::vector<std::string> wall_across = {"....#.....", "....#.....", "....#.....", "....#.....", ".........."};
+    const std::vector<std::string> pocket = {"..........", ".######...", ".#....#...", ".#.##.#...", ".#....#...",
+                                             ".####.#...", ".........."};
+    const std::vector<std::string> walled_off = {"...#......", "...#......", "####......", "..........",
+                                                 ".........."};
+    const std::vector<std::string> serpentine = {"..........", "#########.", "..........", ".#########",
+                                                 ".........."};
+    const std::vector<std::string> wide(3, std::string(150, '.'));
+    std::vector<std::string> wide_wall = wide;
+    wide_wall[0][70] = wide_wall[1][70] = '#';
+    const Journey journeys[] = {
+        {"open, target up left", open, 8, 4, 2, 1},
+        {"open, target up right", open, 2, 4, 9, 2},
+        {"open, target down left", open, 9, 1, 1, 5},
+        {"open, target down right", open, 1, 1, 10, 5},
+        {"same row", open, 2, 3, 9, 3},
+        {"same column", open, 5, 5, 5, 1},
+        {"unit beside the target", open, 4, 2, 5, 2},
+        {"unit below the target", open, 4, 3, 4, 2},
+        {"unit on the target", open, 4, 3, 4, 3},
+        {"along the map's edges", open, 1, 5, 10, 5},
+        {"round a wall's end", wall_across, 1, 1, 10, 1},
+        {"round a wall, target in the same column", wall_across, 3, 2, 6, 2},
+        {"out of a pocket", pocket, 3, 3, 9, 1},
+        {"into a pocket, round its island", pocket, 10, 7, 4, 3},
+        {"walled off", walled_off, 1, 1, 8, 4},
+        {"serpentine", serpentine, 1, 5, 1, 1},
+        {"words of 64 cells, on open ground", wide, 3, 1, 148, 3},
+        {"words of 64 cells, round a wall", wide, 140, 1, 2, 1},
+        {"words of 64 cells, a wall across two words", wide_wall, 140, 1, 2, 1},
+        {"just within the reach", open, 1, 1, 10, 5, 13},
+        {"just beyond the reach", open, 1, 1, 10, 5, 12},
+        {"a detour beyond the reach", wall_across, 1, 1, 10, 1, 16},
+    };
+    WordRouteScratch scratch;
+    for (const Journey& j : journeys) {
+        SCOPED_TRACE(j.what);
+        MapGrid g = drawn(j.map);
+        const int32_t top = j.wave_top != 0 ? j.wave_top : first_wave_top(g);
+        const std::vector<int32_t> want = distance_route(g, j.ux, j.uy, j.tx, j.ty, top);
+        std::vector<int32_t> got{-1};
+        ASSERT_TRUE(word_route(g.stride(), wall_mask(g), scratch, top, g.cell_number(j.ux, j.uy),
+                               g.cell_number(j.tx, j.ty), got));
+        EXPECT_EQ(got, want);
+        if (j.wave_top == 0 && (j.ux != j.tx || j.uy != j.ty)) {
+            EXPECT_EQ(got, wave_route(g, j.ux, j.uy, j.tx, j.ty));
+        }
+    }
+}
+
+TEST(PathWordRoute, RandomMapsGiveTheWavesRouteOrLeaveItToTheCellSearch) {
+    std::mt19937 rng(23);
+    WordRouteScratch scratch;  // one for all, as a worker keeps it
+    int32_t asked = 0, answered = 0, routes = 0;
+    for (int32_t map = 0; map < 300; ++map) {
+        const int32_t w = std::uniform_int_distribution<int32_t>(1, map % 3 == 0 ? 200 : 40)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(1, 40)(rng);
+        MapGrid g;
+        test::random_walls(g, rng, w, h);
+        const std::vector<uint8_t> closed = wall_mask(g);
+        const int32_t top = map % 5 == 0 ? std::uniform_int_distribution<int32_t>(1, w + h)(rng) : first_wave_top(g);
+        for (int32_t k = 0; k < 12; ++k) {
+            const int32_t ux = std::uniform_int_distribution<int32_t>(1, w)(rng);
+            const int32_t uy = std::uniform_int_distribution<int32_t>(1, h)(rng);
+            const int32_t tx = std::uniform_int_distribution<int32_t>(1, w)(rng);
+            const int32_t ty = std::uniform_int_distribution<int32_t>(1, h)(rng);
+            std::vector<int32_t> got{-1};
+            const bool open_ends = !g.blocked(ux, uy) && !g.blocked(tx, ty);
+            const bool found = word_route(g.stride(), closed, scratch, top, g.cell_number(ux, uy),
+                                          g.cell_number(tx, ty), got);
+            SCOPED_TRACE(testing::Message() << "map " << map << " (" << w << " x " << h << "), from " << ux << ","
+                                            << uy << " to " << tx << "," << ty << ", reach " << top);
+            if (!open_ends) {
+                EXPECT_FALSE(found);
+                continue;
+            }
+            ++asked;
+            if (!found) {
+                EXPECT_EQ(got, std::vector<int32_t>{-1});
+                continue;
+            }
+            ++answered;
+            const std::vector<int32_t> want = distance_route(g, ux, uy, tx, ty, top);
+            ASSERT_EQ(got, want);
+            routes += !got.empty();
+            if (w * h <= 400 && top == first_wave_top(g) && !got.empty() && (ux != tx || uy != ty)) {
+                EXPECT_EQ(got, wave_route(g, ux, uy, tx, ty));
+            }
+        }
+    }
+    // Most journeys are the word search's own, with and without a route.
+    EXPECT_GT(answered * 4, asked * 3);
+    EXPECT_GT(routes, 1000);
+}
+
+}  // namespace
+}  // namespace kw
