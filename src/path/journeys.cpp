@@ -133,6 +133,7 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
 // Room for a search of the whole map, on a copy of the walls.
 void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
     if (&s.closed != &walls) s.closed = walls;
+    word_walls_replaced(s.words);
     // Every map cell enters a search's lists at most once; the map cells are
     // fewer than the grid's.
     s.queue.make(walls.size() + 1);
@@ -1104,6 +1105,8 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
     if (!c.walls_valid) return;
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
+    word_wall_changed(c.search.words, grid.stride(), cell, now_blocked);
+    for (SearchScratch& s : c.workers) word_wall_changed(s.words, grid.stride(), cell, now_blocked);
     ++c.wall_epoch;
     // A cell that becomes blocked keeps its label: it is read for open cells
     // only, and the cell beside it that shares it may be open.

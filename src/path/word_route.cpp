@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "base/portable.h"
@@ -14,7 +15,6 @@
 #endif
 
 namespace kw {
-
 namespace {
 
 // The open cells among n <= 64 mask bytes from p as bits, the first byte
@@ -69,11 +69,47 @@ inline uint64_t fill_down(uint64_t s, uint64_t o) {
 
 constexpr int32_t max_level = 255;
 
-// One search: the box of cells it may cover (the rectangle of the journey
-// widened by the highest level it may reach, within the map) as bit rows
-// with a guard row above and below and a guard word on either side, and in
-// them the open cells, the cells of the level being made and of the one
-// before, and the levels of the cells in binary, one bit row per digit.
+uint64_t reversed(uint64_t v) {
+    v = __builtin_bswap64(v);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+    return ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+}
+
+// The map's open cells as bit rows, from the wall mask, and mirrored.
+void make_open(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& s) {
+    const size_t rows = closed.size() / static_cast<size_t>(stride);
+    const size_t n = static_cast<size_t>(s.row_words = (stride + 63) / 64 + 2);
+    s.open.assign(rows * n, 0);
+    s.mirrored.assign(rows * n, 0);
+    for (size_t y = 0; y < rows; ++y) {
+        uint64_t* const o = s.open.data() + y * n;
+        for (size_t k = 1; k + 1 < n; ++k) {
+            const int32_t x = 64 * static_cast<int32_t>(k - 1);
+            const size_t first = y * static_cast<size_t>(stride) + static_cast<size_t>(x);
+            o[k] = open_bits(closed.data() + first, std::min(64, stride - x), first + 64 <= closed.size());
+        }
+        // Column x mirrored is column stride - x: the 64 cells of a mirrored
+        // word are those from stride - 64 k + 1 on, reversed.
+        for (size_t k = 1; k + 1 < n; ++k) {
+            const size_t at = 64 + static_cast<size_t>(stride) + 1 - 64 * k;
+            const uint64_t low = o[at >> 6] >> (at & 63);
+            const uint64_t high = (at & 63) != 0 ? o[(at >> 6) + 1] << (64 - (at & 63)) : 0;
+            s.mirrored[y * n + k] = reversed(low | high);
+        }
+    }
+    s.open_valid = true;
+}
+
+// One search. Levels are made over a box of map words and rows (the
+// journey's rectangle widened by the highest level it may reach, within the
+// map, with a guard row and word around it): the cells made so far, the new
+// cells of the level before and of the level being made, and the levels of
+// the cells in binary, one bit row per digit. A level's new cells are those
+// its seeds (the open neighbours of the level before's new cells) reach by
+// steps towards the unit over cells not made yet, so a level costs the words
+// its new cells lie in; each box row keeps the span of words its new cells
+// of a level lie in, and the words outside it stay zero.
 class Search {
 public:
     Search(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
@@ -83,189 +119,307 @@ public:
     bool run(std::vector<int32_t>& cells);
 
 private:
-    // Word index of a row's word k, in a bit row.
-    size_t at(int32_t r, int32_t k) const { return static_cast<size_t>(r) * static_cast<size_t>(nwp_) + k; }
-    int32_t row_of(int32_t y) const { return y - by0_ + 1; }
-    int32_t bit_of(int32_t x) const { return x - bx0_ + 64; }
+    static int32_t word_of(int32_t x) { return (x + 64) >> 6; }
+    // Box row y (a map row) of the bit rows from `rows`, indexed by map word.
+    template <class T>
+    T* row(T* rows, int32_t y) const {
+        return rows + (static_cast<ptrdiff_t>(y - by0_ + 1) * nwb_ - (bk0_ - 1));
+    }
+    const uint64_t* open_row(int32_t y) const {
+        return open_ + static_cast<size_t>(y) * static_cast<size_t>(scratch_.row_words);
+    }
+    // The map cell of column x (of the search's own, mirrored or not) in row y.
+    int32_t cell(int32_t x, int32_t y) const { return y * stride_ + (mirrored_ ? stride_ - x : x); }
+    int32_t& span_lo(uint64_t* fresh, int32_t y) {
+        return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_)) * 2];
+    }
+    int32_t& span_hi(uint64_t* fresh, int32_t y) { return (&span_lo(fresh, y))[1]; }
     void choose_box();
-    void cover(int32_t r0, int32_t r1, int32_t k0, int32_t k1);
-    void init_words(int32_t r, int32_t k0, int32_t k1);
-    void sweep_row(int32_t r, int32_t from1, int32_t from2, bool spread);
+    void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
+    void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
+    void first_level();
+    void level_row(int32_t y, int32_t from1, int32_t from2);
+    void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
     bool sweep(int32_t j);
-    bool in_level(int32_t x, int32_t y, int32_t level) const;
+    bool in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const;
     bool trace(int32_t level, std::vector<int32_t>& cells) const;
+    void straight_trace(std::vector<int32_t>& cells) const;
 
     const int32_t stride_;
     const std::vector<uint8_t>& closed_;
     WordRouteScratch& scratch_;
     const int32_t wave_top_, from_, target_;
+    // Columns run the other way when the target lies right of the unit, so
+    // that the steps towards the unit on its rectangle run towards higher bits.
+    bool mirrored_ = false;
+    const uint64_t* open_ = nullptr;
     int32_t width_ = 0, height_ = 0;
-    int32_t ux_ = 0, uy_ = 0, tx_ = 0, ty_ = 0, apart_ = 0;
+    int32_t ux_ = 0, uy_ = 0, tx_ = 0, ty_ = 0, apart_ = 0, ku_ = 0;
+    uint64_t to_unit_ = 0, from_unit_ = 0;  // in the unit's word: the bits up to its own, and from it
     int32_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;      // the journey's rectangle
-    int32_t bx0_ = 0, bx1_ = 0, by0_ = 0, by1_ = 0;  // the box
+    int32_t bx0_ = 0, bx1_ = 0, by0_ = 0, by1_ = 0;  // the box, in cells
+    int32_t bk0_ = 0, bk1_ = 0;                      // and in words
     int32_t top_level_ = 0, digits_ = 0;
-    int32_t nwp_ = 0, ny_ = 0;
+    int32_t nwb_ = 0, nyb_ = 0;
     size_t plane_ = 0;
-    uint64_t *open_ = nullptr, *cur_ = nullptr, *last_ = nullptr, *levels_ = nullptr, *seed_ = nullptr;
-    // The part of the box made ready so far: rows and words.
-    int32_t cr0_ = 0, cr1_ = -1, ck0_ = 0, ck1_ = -1;
+    uint64_t *reach_ = nullptr, *fresh0_ = nullptr, *fresh1_ = nullptr, *levels_ = nullptr, *seed_ = nullptr;
+    uint64_t *before_ = nullptr, *now_ = nullptr;  // the new cells of the level before and of this one
+    // The part of the box made ready so far, in map rows and words.
+    int32_t cy0_ = 0, cy1_ = -1, ck0_ = 0, ck1_ = -1;
+    bool rest_ready_ = false;  // the new cells of a second level, beside the first level's
+    int32_t live_digits_ = 0;  // the digits in use (those of the levels made so far)
     // The level's sweep: its rows and words.
-    int32_t ra_ = 0, rb_ = 0, ka_ = 0, kb_ = 0;
-    bool grew_ = false;
+    int32_t ya_ = 0, yb_ = 0, ka_ = 0, kb_ = 0;
+    int64_t work_ = 0, budget_ = 0;
+    uint64_t fresh_any_ = 0;
+    int32_t digit_[8] = {}, set_digits_ = 0;  // the digits set in the level's number
+    std::vector<int32_t>& before_rows_ = scratch_.rows[0];  // the rows with new cells of the level before
+    std::vector<int32_t>& now_rows_ = scratch_.rows[1];     // and of this one
 };
 
-// The highest level is as far as a bound of work allows: the sweeps of the
-// levels up to it cover at most about a quarter as many words as the
-// rectangle has cells, what a cell-by-cell search spends on a rectangle in
-// about the same time.
+// The highest level is the wave's reach or 255, and the work the levels
+// may cover is bounded by what the cell-by-cell search spends on the
+// journey's rectangle in about the same time.
 void Search::choose_box() {
     x0_ = std::min(ux_, tx_), x1_ = std::max(ux_, tx_), y0_ = std::min(uy_, ty_), y1_ = std::max(uy_, ty_);
     const int64_t rect = int64_t{x1_ - x0_ + 1} * (y1_ - y0_ + 1);
-    const int64_t budget = rect / 4 + 2048;
-    int64_t spent = 0;
-    int32_t j = 0;
-    const int32_t by_reach = (wave_top_ - apart_) / 2;
-    for (;; ++j) {
-        const int64_t w = (std::min(width_, x1_ + j) - std::max(1, x0_ - j)) / 64 + 2;
-        const int64_t h = std::min(height_, y1_ + j) - std::max(1, y0_ - j) + 1;
-        spent += w * h;
-        if (j == max_level || j >= by_reach || (j > 0 && spent > budget)) break;
-    }
-    top_level_ = j;
+    budget_ = rect / 2 + 4096;
+    top_level_ = std::min(max_level, (wave_top_ - apart_) / 2);
     digits_ = std::bit_width(static_cast<uint32_t>(top_level_));
     bx0_ = std::max(1, x0_ - top_level_), bx1_ = std::min(width_, x1_ + top_level_);
     by0_ = std::max(1, y0_ - top_level_), by1_ = std::min(height_, y1_ + top_level_);
-    nwp_ = (bx1_ - bx0_ + 1 + 63) / 64 + 2;
-    ny_ = by1_ - by0_ + 1 + 2;
-    plane_ = static_cast<size_t>(nwp_) * static_cast<size_t>(ny_);
-    const size_t need = plane_ * static_cast<size_t>(3 + digits_) + static_cast<size_t>(nwp_);
+    bk0_ = word_of(bx0_), bk1_ = word_of(bx1_);
+    nwb_ = bk1_ - bk0_ + 3;
+    nyb_ = by1_ - by0_ + 3;
+    plane_ = static_cast<size_t>(nwb_) * static_cast<size_t>(nyb_);
+    const size_t need = plane_ * static_cast<size_t>(3 + digits_) + static_cast<size_t>(nwb_);
     if (scratch_.size < need) {
         scratch_.words = make_unique_for_overwrite<uint64_t[]>(need);
         scratch_.size = need;
     }
-    open_ = scratch_.words.get();
-    cur_ = open_ + plane_;
-    last_ = cur_ + plane_;
-    levels_ = last_ + plane_;
-    seed_ = levels_ + plane_ * static_cast<size_t>(digits_);
+    reach_ = scratch_.words.get();
+    fresh0_ = reach_ + plane_;
+    fresh1_ = fresh0_ + plane_;
+    levels_ = fresh1_ + plane_;
+    seed_ = levels_ + plane_ * static_cast<size_t>(digits_) - (bk0_ - 1);
+    scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
+    before_rows_.clear();
+    now_rows_.clear();
+    for (size_t i = 0; i < scratch_.spans.size(); i += 2) scratch_.spans[i] = 0, scratch_.spans[i + 1] = -1;
+    const int32_t pu = ux_ + 64;
+    ku_ = pu >> 6;
+    to_unit_ = ~uint64_t{0} >> (63 - (pu & 63));
+    from_unit_ = ~uint64_t{0} << (pu & 63);
 }
 
-void Search::init_words(int32_t r, int32_t k0, int32_t k1) {
-    const bool guard_row = r == 0 || r == ny_ - 1;
-    const int32_t y = by0_ + r - 1;
-    for (int32_t k = k0; k <= k1; ++k) {
-        const size_t i = at(r, k);
-        cur_[i] = last_[i] = 0;
-        for (int32_t d = 0; d < digits_; ++d) levels_[plane_ * static_cast<size_t>(d) + i] = 0;
-        uint64_t o = 0;
-        if (!guard_row && k != 0 && k != nwp_ - 1) {
-            const int32_t x = bx0_ + 64 * (k - 1);
-            const size_t first = static_cast<size_t>(y) * static_cast<size_t>(stride_) + static_cast<size_t>(x);
-            o = open_bits(closed_.data() + first, std::min(64, bx1_ - x + 1), first + 64 <= closed_.size());
-        }
-        open_[i] = o;
-    }
+void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) {
+    if (k0 <= k1) std::memset(row(rows, y) + k0, 0, sizeof(uint64_t) * static_cast<size_t>(k1 - k0 + 1));
 }
 
-// Makes ready rows r0..r1, words k0..k1 (within the box and its guards),
-// beside what is ready already.
-void Search::cover(int32_t r0, int32_t r1, int32_t k0, int32_t k1) {
-    r0 = std::max(r0, 0), r1 = std::min(r1, ny_ - 1), k0 = std::max(k0, 0), k1 = std::min(k1, nwp_ - 1);
-    if (cr0_ > cr1_) {
-        for (int32_t r = r0; r <= r1; ++r) init_words(r, k0, k1);
-    } else {
-        for (int32_t r = r0; r <= r1; ++r) {
-            if (r < cr0_ || r > cr1_) {
-                init_words(r, k0, k1);
-            } else {
-                init_words(r, k0, ck0_ - 1);
-                init_words(r, ck1_ + 1, k1);
-            }
+// Makes ready rows y0..y1, words k0..k1 (within the box and its guards),
+// beside what is ready already: no cells made, no new ones, no digits once
+// the digits are in use.
+void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
+    y0 = std::max(y0, by0_ - 1), y1 = std::min(y1, by1_ + 1), k0 = std::max(k0, bk0_ - 1), k1 = std::min(k1, bk1_ + 1);
+    const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
+        for (uint64_t* rows : {reach_, fresh0_, fresh1_}) zero(rows, y, ka, kb);
+        for (int32_t d = 0; d < live_digits_; ++d) zero(levels_ + plane_ * static_cast<size_t>(d), y, ka, kb);
+    };
+    const bool wider = cy0_ > cy1_ || k0 < ck0_ || k1 > ck1_;
+    for (int32_t y = y0; y <= y1; ++y) {
+        if (cy0_ > cy1_ || y < cy0_ || y > cy1_) {
+            ready(y, k0, k1);
+        } else if (wider) {
+            ready(y, k0, ck0_ - 1);
+            ready(y, ck1_ + 1, k1);
+        } else {
+            y = cy1_;  // the rows ready already stay so
         }
     }
-    cr0_ = r0, cr1_ = r1, ck0_ = k0, ck1_ = k1;
+    cy0_ = y0, cy1_ = y1, ck0_ = k0, ck1_ = k1;
 }
 
-// Row r of the level being made: the open cells among the seeds (the row's
-// cells of the level before and their neighbours, when `spread`, the cells
-// of rows from1 and from2 beside it, and the target) and what they reach
-// sideways towards the unit's column.
-void Search::sweep_row(int32_t r, int32_t from1, int32_t from2, bool spread) {
-    const uint64_t* const o = open_ + at(r, 0);
-    const uint64_t* const l = last_ + at(r, 0);
-    const uint64_t* const a = cur_ + at(from1, 0);
-    const uint64_t* const b = cur_ + at(from2, 0);
-    uint64_t* const c = cur_ + at(r, 0);
-    for (int32_t k = ka_; k <= kb_; ++k) {
-        uint64_t s = a[k] | b[k];
-        if (spread) {
-            const uint64_t m = l[k];
-            s |= m | (m << 1) | (l[k - 1] >> 63) | (m >> 1) | (l[k + 1] << 63) | l[k - nwp_] | l[k + nwp_];
-        }
-        seed_[k] = s & o[k];
-    }
-    if (r == row_of(ty_)) {
-        const int32_t p = bit_of(tx_);
-        seed_[p >> 6] |= (uint64_t{1} << (p & 63)) & o[p >> 6];
-    }
-    const int32_t pu = bit_of(ux_), ku = pu >> 6;
-    const uint64_t to_unit = ~uint64_t{0} >> (63 - (pu & 63));  // bits up to the unit's
-    const uint64_t from_unit = ~uint64_t{0} << (pu & 63);       // and from it
+// The new cells of row y (whose seeds are in seed_[lo..hi]) reach sideways
+// towards the unit's column over open cells not made yet; they go into the
+// level's new cells and the cells made, and the row's span.
+void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi) {
+    const uint64_t* const o = open_row(y);
+    uint64_t* const r = row(reach_, y);
+    uint64_t* const f = row(now_, y);
+    int32_t first = lo, last = hi;
     uint64_t carry = 0;
-    for (int32_t k = ka_; k <= ku; ++k) {
-        const uint64_t open = k < ku ? o[k] : o[k] & to_unit;
-        const uint64_t f = fill_up((seed_[k] | carry) & open, open);
-        c[k] = f;
-        carry = f >> 63;
+    // Past the seeds' words only a carry goes on.
+    for (int32_t k = lo; k <= ku_ && (k <= hi || carry != 0); ++k) {
+        uint64_t room = o[k] & ~r[k];
+        if (k == ku_) room &= to_unit_;
+        const uint64_t fill = fill_up(((k <= hi ? seed_words[k] : 0) | carry) & room, room);
+        f[k] |= fill;
+        carry = fill >> 63;
+        last = std::max(last, k);
     }
     carry = 0;
-    for (int32_t k = kb_; k >= ku; --k) {
-        const uint64_t open = k > ku ? o[k] : o[k] & from_unit;
-        const uint64_t f = fill_down((seed_[k] | carry << 63) & open, open);
-        if (k > ku)
-            c[k] = f;
-        else
-            c[k] |= f;
-        carry = f & 1;
+    for (int32_t k = hi; k >= ku_ && (k >= lo || carry != 0); --k) {
+        uint64_t room = o[k] & ~r[k];
+        if (k == ku_) room &= from_unit_;
+        const uint64_t fill = fill_down(((k >= lo ? seed_words[k] : 0) | carry << 63) & room, room);
+        f[k] |= fill;
+        carry = fill & 1;
+        first = std::min(first, k);
+    }
+    // The span shrinks to the words that hold new cells.
+    int32_t lo_new = last + 1, hi_new = first - 1;
+    for (int32_t k = first; k <= last; ++k) {
+        r[k] |= f[k];
+        if (f[k] != 0) lo_new = std::min(lo_new, k), hi_new = k;
+    }
+    if (lo_new > hi_new) {
+        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
+        return;
+    }
+    first = lo_new, last = hi_new;
+    const uint64_t any = 1;
+    // The new cells get their level's digits.
+    for (int32_t i = 0; i < set_digits_; ++i) {
+        uint64_t* const plane = row(levels_ + plane_ * static_cast<size_t>(digit_[i]), y);
+        for (int32_t k = first; k <= last; ++k) plane[k] |= f[k];
+    }
+    fresh_any_ |= any;
+    work_ += last - first + 1;
+    now_rows_.push_back(y);
+    span_lo(now_, y) = first, span_hi(now_, y) = last;
+}
+
+// Level 0: the target and what it reaches by steps towards the unit, all
+// of it in their rectangle, row by row from the target's to the unit's;
+// each row takes the cells beside those of the row before and spreads
+// along its open cells towards the unit's column. The guard ring around
+// the rectangle is made empty; the rest of the box is made ready when a
+// level after it needs it.
+void Search::first_level() {
+    ya_ = y0_, yb_ = y1_, ka_ = word_of(x0_), kb_ = word_of(x1_);
+    for (uint64_t* rows : {reach_, fresh0_}) {
+        zero(rows, ya_ - 1, ka_ - 1, kb_ + 1);
+        zero(rows, yb_ + 1, ka_ - 1, kb_ + 1);
+        for (int32_t y = ya_; y <= yb_; ++y) row(rows, y)[ka_ - 1] = row(rows, y)[kb_ + 1] = 0;
+    }
+    cy0_ = ya_ - 1, cy1_ = yb_ + 1, ck0_ = ka_ - 1, ck1_ = kb_ + 1;
+    const int32_t step = uy_ >= ty_ ? 1 : -1;
+    const int32_t kt = word_of(tx_);
+    const uint64_t target_bit = uint64_t{1} << ((tx_ + 64) & 63);
+    const uint64_t* before = row(reach_, ty_ - step);
+    for (int32_t y = ty_;; y += step) {
+        const uint64_t* const o = open_row(y);
+        uint64_t* const r = row(reach_, y);
+        uint64_t* const f = row(fresh0_, y);
+        const uint64_t seed = y == ty_ ? target_bit : 0;
+        uint64_t carry = 0, any = 0;
+        // Towards the unit is towards higher bits, up to its word.
+        for (int32_t k = ka_; k <= kb_; ++k) {
+            const uint64_t room = k == ku_ ? o[k] & to_unit_ : o[k];
+            const uint64_t fill = fill_up((before[k] | carry | (k == kt ? seed : 0)) & room, room);
+            r[k] = f[k] = fill;
+            carry = fill >> 63;
+            any |= fill;
+        }
+        if (any != 0) {
+            now_rows_.push_back(y);
+            span_lo(fresh0_, y) = ka_, span_hi(fresh0_, y) = kb_;
+            fresh_any_ = 1;
+        }
+        work_ += kb_ - ka_ + 1;
+        before = r;
+        if (y == uy_) break;
     }
 }
 
-// Makes level j; answers whether it holds cells the level before did not.
-bool Search::sweep(int32_t j) {
-    const int32_t x0 = std::max(bx0_, x0_ - j), x1 = std::min(bx1_, x1_ + j);
-    ra_ = row_of(std::max(by0_, y0_ - j)), rb_ = row_of(std::min(by1_, y1_ + j));
-    ka_ = bit_of(x0) >> 6, kb_ = bit_of(x1) >> 6;
-    cover(ra_ - 1, rb_ + 1, ka_ - 1, kb_ + 1);
-    const bool spread = j > 0;
-    const int32_t ru = row_of(uy_);
-    // Above the unit each row takes the cells below the row above; the
-    // guard row above the sweep is empty.
-    for (int32_t r = ra_; r < ru; ++r) sweep_row(r, r - 1, r - 1, spread);
-    for (int32_t r = rb_; r > ru; --r) sweep_row(r, r + 1, r + 1, spread);
-    sweep_row(ru, ru - 1, ru + 1, spread);
-    if (!spread) return true;
-    // The new cells get their level's digits.
-    uint64_t any = 0;
-    for (int32_t r = ra_; r <= rb_; ++r)
-        for (int32_t k = ka_; k <= kb_; ++k) {
-            const size_t i = at(r, k);
-            const uint64_t fresh = cur_[i] & ~last_[i];
-            any |= fresh;
-            for (int32_t d = 0; d < digits_; ++d)
-                if ((j >> d) & 1) levels_[plane_ * static_cast<size_t>(d) + i] |= fresh;
-        }
-    return any != 0;
+// Level j > 0 in row y: the neighbours of the level before's new cells and
+// the cells below this level's new cells of rows from1 and from2, and what
+// they reach.
+void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
+    int32_t lo = kb_ + 1, hi = ka_ - 1;
+    const auto take = [&](uint64_t* rows, int32_t row, int32_t widen) {
+        const int32_t l = span_lo(rows, row), h = span_hi(rows, row);
+        if (l > h) return;
+        lo = std::min(lo, l - widen), hi = std::max(hi, h + widen);
+    };
+    take(before_, y, 1);
+    take(before_, y - 1, 0);
+    take(before_, y + 1, 0);
+    take(now_, from1, 0);
+    take(now_, from2, 0);
+    lo = std::max(lo, ka_), hi = std::min(hi, kb_);
+    if (lo > hi) {
+        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
+        return;
+    }
+    const uint64_t* const p = row(before_, y);
+    const uint64_t* const a = row(now_, from1);
+    const uint64_t* const b = row(now_, from2);
+    const size_t row = static_cast<size_t>(nwb_);
+    for (int32_t k = lo; k <= hi; ++k) {
+        const uint64_t m = p[k];
+        seed_[k] = m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
+    }
+    fill_towards_unit(y, seed_, lo, hi);
 }
 
-// Whether the cell is among those made so far and of the given level.
-bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
-    const int32_t p = bit_of(x);
-    const size_t i = at(row_of(y), p >> 6);
-    const uint64_t bit = uint64_t{1} << (p & 63);
-    if ((cur_[i] & bit) == 0) return false;
-    int32_t found = 0;
+// Makes level j; answers whether it has new cells.
+bool Search::sweep(int32_t j) {
+    fresh_any_ = 0;
+    if (j == 0) {
+        first_level();
+        before_rows_.swap(now_rows_);
+        return fresh_any_ != 0;
+    }
+    ya_ = std::max(by0_, y0_ - j), yb_ = std::min(by1_, y1_ + j);
+    ka_ = word_of(std::max(bx0_, x0_ - j)), kb_ = word_of(std::min(bx1_, x1_ + j));
+    // What a level first needs is made ready where the box is ready so far.
+    const int32_t digits = std::bit_width(static_cast<uint32_t>(j));
+    if (!rest_ready_ || digits > live_digits_) {
+        for (int32_t y = cy0_; y <= cy1_; ++y) {
+            if (!rest_ready_) zero(fresh1_, y, ck0_, ck1_);
+            for (int32_t d = live_digits_; d < digits; ++d)
+                zero(levels_ + plane_ * static_cast<size_t>(d), y, ck0_, ck1_);
+        }
+        rest_ready_ = true;
+        live_digits_ = digits;
+    }
+    cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
+    set_digits_ = 0;
     for (int32_t d = 0; d < digits_; ++d)
-        if ((levels_[plane_ * static_cast<size_t>(d) + i] & bit) != 0) found |= 1 << d;
+        if ((j >> d) & 1) digit_[set_digits_++] = d;
+    // Rows farther from the unit than the level before's new cells get
+    // nothing.
+    int32_t top = uy_, bottom = uy_;
+    for (const int32_t y : before_rows_) top = std::min(top, y - 1), bottom = std::max(bottom, y + 1);
+    top = std::max(top, ya_), bottom = std::min(bottom, yb_);
+    // Above the unit each row takes the cells below the row above; the
+    // guard row above the sweep has none.
+    for (int32_t y = top; y < uy_; ++y) level_row(y, y - 1, y - 1);
+    for (int32_t y = bottom; y > uy_; --y) level_row(y, y + 1, y + 1);
+    level_row(uy_, uy_ - 1, uy_ + 1);
+    work_ += bottom - top + 1;
+    // The level before's new cells are cleared for the next level.
+    for (const int32_t y : before_rows_) {
+        int32_t& lo = span_lo(before_, y);
+        int32_t& hi = span_hi(before_, y);
+        zero(before_, y, lo, hi);
+        lo = 0, hi = -1;
+    }
+    before_rows_.swap(now_rows_);
+    now_rows_.clear();
+    return fresh_any_ != 0;
+}
+
+// Whether the cell is made and of the given level.
+bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const {
+    const int32_t p = x + 64;
+    const int32_t k = p >> 6;
+    const uint64_t bit = uint64_t{1} << (p & 63);
+    if ((row(reach_, y)[k] & bit) == 0) return false;
+    int32_t found = 0;
+    for (int32_t d = 0; d < digits; ++d)
+        if ((row(levels_ + plane_ * static_cast<size_t>(d), y)[k] & bit) != 0) found |= 1 << d;
     return found == level;
 }
 
@@ -274,26 +428,47 @@ bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
 bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     std::vector<int32_t> cells;
     const int32_t length = apart_ + 2 * level;
+    const int32_t digits = std::bit_width(static_cast<uint32_t>(level));
     cells.reserve(static_cast<size_t>(length) + 1);
     int32_t x = ux_, y = uy_, l = level;
     cells.push_back(from_);
     for (int32_t step = 0; step < length; ++step) {
         // A step away from the unit keeps the level; one towards it lowers it.
-        const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        const bool away[4] = {x <= ux_, x >= ux_, y <= uy_, y >= uy_};
+        // Left and right are the other way round in mirrored columns.
+        const int32_t side = mirrored_ ? 1 : -1;
+        const int32_t nx[4] = {x + side, x - side, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        const bool away[4] = {side < 0 ? x <= ux_ : x >= ux_, side < 0 ? x >= ux_ : x <= ux_, y <= uy_, y >= uy_};
         int32_t i = 0;
         for (; i < 4; ++i) {
             const int32_t want = away[i] ? l : l - 1;
-            if (want >= 0 && in_level(nx[i], ny[i], want)) break;
+            if (want >= 0 && in_level(nx[i], ny[i], want, digits)) break;
         }
         if (i == 4) return false;  // not so with consistent levels
         if (!away[i]) --l;
         x = nx[i], y = ny[i];
-        cells.push_back(y * stride_ + x);
+        cells.push_back(cell(x, y));
     }
     if (cells.back() != target_) return false;
     out = std::move(cells);
     return true;
+}
+
+// The route of level 0: every step goes towards the target, and the step
+// sideways comes first when its cell is made.
+void Search::straight_trace(std::vector<int32_t>& out) const {
+    out.clear();
+    out.reserve(static_cast<size_t>(apart_) + 1);
+    const int32_t sx = -1, sy = ty_ < uy_ ? -1 : 1;
+    int32_t x = ux_, y = uy_;
+    out.push_back(from_);
+    while (x != tx_ || y != ty_) {
+        const int32_t p = x + sx + 64;
+        if (x != tx_ && ((row(reach_, y)[p >> 6] >> (p & 63)) & 1) != 0)
+            x += sx;
+        else
+            y += sy;
+        out.push_back(cell(x, y));
+    }
 }
 
 bool Search::run(std::vector<int32_t>& cells) {
@@ -301,22 +476,34 @@ bool Search::run(std::vector<int32_t>& cells) {
     height_ = static_cast<int32_t>(closed_.size() / static_cast<size_t>(stride_)) - 2;
     if (closed_[static_cast<size_t>(from_)] != 0 || closed_[static_cast<size_t>(target_)] != 0) return false;
     ux_ = from_ % stride_, uy_ = from_ / stride_, tx_ = target_ % stride_, ty_ = target_ / stride_;
+    mirrored_ = tx_ > ux_;
+    if (mirrored_) ux_ = stride_ - ux_, tx_ = stride_ - tx_;
     apart_ = std::abs(ux_ - tx_) + std::abs(uy_ - ty_);
     if (apart_ > wave_top_) {
         cells.clear();
         return true;
     }
+    if (!scratch_.open_valid || scratch_.open.size() != closed_.size() / static_cast<size_t>(stride_) *
+                                                             static_cast<size_t>((stride_ + 63) / 64 + 2))
+        make_open(stride_, closed_, scratch_);
+    open_ = (mirrored_ ? scratch_.mirrored : scratch_.open).data();
     choose_box();
-    const int32_t pu = bit_of(ux_);
+    const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
-        std::swap(cur_, last_);
+        before_ = j % 2 == 0 ? fresh1_ : fresh0_;
+        now_ = j % 2 == 0 ? fresh0_ : fresh1_;
         const bool grew = sweep(j);
-        if ((cur_[at(row_of(uy_), pu >> 6)] >> (pu & 63)) & 1) return trace(j, cells);
+        if ((row(reach_, uy_)[ku_] & unit_bit) != 0) {
+            if (j > 0) return trace(j, cells);
+            straight_trace(cells);
+            return true;
+        }
         // Nothing new: the target's whole region is made, without the unit.
         if (!grew) {
             cells.clear();
             return true;
         }
+        if (work_ > budget_) return false;
     }
     // A level further would pass the wave's reach.
     if (apart_ + 2 * (top_level_ + 1) > wave_top_) {
@@ -327,6 +514,20 @@ bool Search::run(std::vector<int32_t>& cells) {
 }
 
 }  // namespace
+
+void word_walls_replaced(WordRouteScratch& scratch) { scratch.open_valid = false; }
+
+void word_wall_changed(WordRouteScratch& scratch, int32_t stride, int32_t cell, bool now_blocked) {
+    if (!scratch.open_valid) return;
+    const size_t row = static_cast<size_t>(cell / stride) * static_cast<size_t>(scratch.row_words);
+    const auto set = [&](std::vector<uint64_t>& rows, int32_t x) {
+        uint64_t& w = rows[row + static_cast<size_t>((x + 64) >> 6)];
+        const uint64_t bit = uint64_t{1} << ((x + 64) & 63);
+        w = now_blocked ? w & ~bit : w | bit;
+    };
+    set(scratch.open, cell % stride);
+    set(scratch.mirrored, stride - cell % stride);
+}
 
 bool word_route(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
                 int32_t from, int32_t target, std::vector<int32_t>& cells) {

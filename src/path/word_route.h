@@ -18,10 +18,14 @@
 // away from the unit goes one nearer the target when it keeps the level,
 // a step towards it when it lowers the level by one.
 //
-// On open ground the unit is met at level 0 and a journey costs its
-// rectangle in words of 64 cells plus its length; each detour of two steps
-// costs another sweep. Past a bound of sweeps set by the rectangle's size
-// the search gives up and leaves the journey to the cell-by-cell search.
+// On open ground the unit is met at level 0, and a journey costs its
+// rectangle in words of 64 cells plus its length. A later level costs the
+// words its new cells lie in, so each detour of two steps costs about the
+// cells it adds. Past a bound of work set by the rectangle's size the search
+// gives up and leaves the journey to the cell-by-cell search. When the
+// target lies right of the unit the columns are taken mirrored, so that on
+// the rectangle the spread towards the unit always runs towards higher bits,
+// where one addition carries it along a row's open cells.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,12 +34,25 @@
 
 namespace kw {
 
-// What the word search works in: the bit rows of the box it covers, kept
-// from one search to the next.
+// What the word search works in: the open cells of the map as bit rows,
+// made from the wall mask by the first search after it was made anew and
+// kept in step with it cell by cell, and the bit rows of the box a search
+// covers, kept from one search to the next.
 struct WordRouteScratch {
+    std::vector<uint64_t> open;  // rows 0 to H + 1; in each a guard word, then x at bit 64 + x, then a guard word
+    std::vector<uint64_t> mirrored;  // the same with column x at stride - x
+    int32_t row_words = 0;
+    bool open_valid = false;
     std::unique_ptr<uint64_t[]> words;
     size_t size = 0;
+    std::vector<int32_t> spans;    // by box row: the words its new cells of a level lie in
+    std::vector<int32_t> rows[2];  // the box rows with new cells of a level
 };
+
+// The wall mask was made anew.
+void word_walls_replaced(WordRouteScratch& scratch);
+// One cell of the wall mask became blocked or walkable.
+void word_wall_changed(WordRouteScratch& scratch, int32_t stride, int32_t cell, bool now_blocked);
 
 // The route from `from` to `target` on the wall mask `closed` (nonzero where
 // a unit may not step, rows of `stride` bytes with the map's edges walled):

@@ -114,6 +114,7 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
     for (const Journey& j : journeys) {
         SCOPED_TRACE(j.what);
         MapGrid g = drawn(j.map);
+        word_walls_replaced(scratch);
         const int32_t top = j.wave_top != 0 ? j.wave_top : first_wave_top(g);
         const std::vector<int32_t> want = distance_route(g, j.ux, j.uy, j.tx, j.ty, top);
         std::vector<int32_t> got{-1};
@@ -126,7 +127,7 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
     }
 }
 
-TEST(PathWordRoute, RandomMapsGiveTheWavesRouteOrLeaveItToTheCellSearch) {
+TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch) {
     std::mt19937 rng(23);
     WordRouteScratch scratch;  // one for all, as a worker keeps it
     int32_t asked = 0, answered = 0, routes = 0;
@@ -135,9 +136,19 @@ TEST(PathWordRoute, RandomMapsGiveTheWavesRouteOrLeaveItToTheCellSearch) {
         const int32_t h = std::uniform_int_distribution<int32_t>(1, 40)(rng);
         MapGrid g;
         test::random_walls(g, rng, w, h);
-        const std::vector<uint8_t> closed = wall_mask(g);
+        std::vector<uint8_t> closed = wall_mask(g);
+        word_walls_replaced(scratch);
         const int32_t top = map % 5 == 0 ? std::uniform_int_distribution<int32_t>(1, w + h)(rng) : first_wave_top(g);
         for (int32_t k = 0; k < 12; ++k) {
+            // Now and then a cell changes between journeys, as buildings go up and down.
+            if (k % 4 == 3) {
+                const int32_t x = std::uniform_int_distribution<int32_t>(1, w)(rng);
+                const int32_t y = std::uniform_int_distribution<int32_t>(1, h)(rng);
+                const bool now_blocked = !g.blocked(x, y);
+                g.set_blocked(x, y, now_blocked ? 1 : 0);
+                closed[static_cast<size_t>(g.cell_number(x, y))] = now_blocked ? 8 : 0;
+                word_wall_changed(scratch, g.stride(), g.cell_number(x, y), now_blocked);
+            }
             const int32_t ux = std::uniform_int_distribution<int32_t>(1, w)(rng);
             const int32_t uy = std::uniform_int_distribution<int32_t>(1, h)(rng);
             const int32_t tx = std::uniform_int_distribution<int32_t>(1, w)(rng);
