@@ -123,7 +123,7 @@ fuzz: deps
 # The threaded tests under ThreadSanitizer (clang): the crew of worker
 # threads, the path search's journeys and whole sessions with 1, 2, 4 and 8
 # threads, the soak and the banded map loads; the first report ends the run.
-TSAN_TESTS ?= Workers.*:PathJourneys.*:SessionThreads.*:ObjectPassThreads.*:Soak.*:WorldMapFile.Big*:WorldMapFile.Banded*
+TSAN_TESTS ?= Workers.*:PathJourneys.*:PathBudget.*:SessionThreads.*:ObjectPassThreads.*:Soak.*:WorldMapFile.Big*:WorldMapFile.Banded*
 tsan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_TSAN=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target kw_tests

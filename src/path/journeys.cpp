@@ -27,6 +27,12 @@ uint64_t journey_key(int32_t from, int32_t to) {
 
 size_t route_cost(const Route& r) { return r.moves.capacity() + route_overhead; }
 
+// What a route between two cells `apart` steps apart along the grid takes
+// with its slot, allowing for a way round twice as long.
+size_t route_estimate(int64_t apart) {
+    return sizeof(Route) + sizeof(uint32_t) + route_overhead + static_cast<size_t>(2 * apart + 3) / 4;
+}
+
 // The cell one step in direction k (left, right, up, down) from n.
 int32_t step_from(int32_t n, int32_t k, int32_t stride) {
     const int32_t delta[4] = {-1, 1, -stride, stride};
@@ -838,7 +844,8 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
         return open(from) && open(target) && has_open_neighbour(c.search.closed.data(), grid.stride(), from) &&
-               !c.regions.apart(from, target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 && find_field(c, target) == nullptr;
+               !c.regions.apart(from, target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
+               find_field(c, target) == nullptr;
     };
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
@@ -878,6 +885,7 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     // search, whose route the first of them follows and whose first tile
     // the others leave to a search of their own.
     std::unordered_set<uint64_t> listed;
+    size_t route_room = c.route_budget - std::min(c.route_budget, route_memory(c));
     for (const auto& [from, target] : questions) {
         if (!new_journey(from, target)) continue;
         uint32_t& n = asked[target];
@@ -891,6 +899,11 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
             cost.push_back(std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * int64_t{r} * r));
             n = 0;
         } else {
+            // Past the routes' room the journeys are left to the questions
+            // themselves, one after another.
+            const size_t estimate = route_estimate(dx + dy);
+            if (estimate > route_room) continue;
+            route_room -= estimate;
             b.tasks.push_back({from, target, false, 0, static_cast<uint32_t>(b.routes.size())});
             b.routes.emplace_back();
             cost.push_back((dx + 1) * (dy + 1));
@@ -1097,6 +1110,9 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     size_t made = 0;
     for (const DistanceField& f : b->fields) made += f.bytes();
     c.field_peak = std::max(c.field_peak, c.field_bytes + made);
+    size_t routes_made = 0;
+    for (const Route& r : b->routes) routes_made += route_cost(r) + sizeof(Route);
+    c.route_peak = std::max(c.route_peak, route_memory(c) + routes_made);
     apply_batch(c, *b);
 }
 

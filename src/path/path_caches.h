@@ -255,8 +255,9 @@ struct PathCaches {
     // ahead: a field used since the earlier one is in use, and a new field
     // is made only where it fits beside those in use.
     uint64_t in_use_since = 0, round_start = 0;
-    // The most the fields took at once, those kept and those being made.
-    size_t field_peak = 0;
+    // The most the fields and the routes took at once, those kept and
+    // those of a batch being made.
+    size_t field_peak = 0, route_peak = 0;
     int32_t known_top = -1;   // the wave_top the routes were found under
 
     PathCaches() = default;

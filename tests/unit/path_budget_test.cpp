@@ -167,6 +167,7 @@ TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
             ASSERT_LE(c.field_peak, c.field_budget) << "frame " << frame;
             ASSERT_LE(c.field_bytes, c.field_budget) << "frame " << frame;
             ASSERT_LE(route_memory(c), c.route_budget) << "frame " << frame;
+            ASSERT_LE(c.route_peak, c.route_budget) << "frame " << frame;
             // A building now and then, and the groups given new targets.
             if (percent(rng) < 20) {
                 const int32_t x = px(rng), y = py(rng), v = percent(rng) < 30 ? 0 : 1;
@@ -183,6 +184,7 @@ TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
                 }
         }
         EXPECT_GT(c.field_peak, c.field_budget / 2);  // fields were made, and filled the room
+        EXPECT_GT(c.route_peak, c.route_budget / 2);
         EXPECT_GT(steps, 1000);
         if (threads == test::thread_counts[0]) first = answers;
         EXPECT_EQ(answers, first);
