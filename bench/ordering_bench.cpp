@@ -1,6 +1,7 @@
 // The ordering pass on 10 000 and 100 000 objects: in near order (a few
-// units have just changed tiles), settled (nothing moved), and in creation
-// order as a fresh game's first frame meets it. Each reports the mean, 99th
+// units have just changed tiles), settled (nothing moved), in creation order
+// as a fresh game's first frame meets it, back to front, and on two keys by
+// turns. Each reports the mean, 99th
 // percentile and worst pass, the first pass of a fresh list on its own, the
 // memory the pass keeps, and the mean against a floor measured in the same
 // run: a plain sort of the same keys. At 10 000 objects the plain pass gives
@@ -22,7 +23,7 @@
 namespace kw {
 namespace {
 
-enum class Shape { near_order, settled, creation_order };
+enum class Shape { near_order, settled, creation_order, back_to_front, seesaw };
 
 struct NearOrderScene {
     test::HeadlessGame h{""};
@@ -43,6 +44,21 @@ struct NearOrderScene {
                 if (shape == Shape::near_order && rng() % 100 == 0) o.TileX += (rng() % 2 == 0) ? 1 : -1;
             }
         for (ObjectNode* n = h.game.objects.head; n != nullptr; n = n->next) start.push_back(n);
+        if (shape == Shape::seesaw) {
+            // Two keys by turns, with a few third ones: the sweep's groups
+            // of one key grow to half the list.
+            int32_t i = 0;
+            for (ObjectNode* n : start) {
+                n->object.TileX = (i++ % 2 == 0) ? 2 : 1;
+                n->object.TileY = rng() % 50 == 0 ? 1 : 0;
+            }
+        }
+        if (shape == Shape::back_to_front) {
+            // The worst order for the plain pass: every record has smaller
+            // keys behind it.
+            std::reverse(start.begin(), start.end());
+            restore();
+        }
         if (shape == Shape::creation_order) {
             // Records made in the order a player's production would make
             // them: by place on the map, not by depth.
@@ -158,6 +174,8 @@ void ordering_pass(benchmark::State& state, Shape shape) {
 void BM_OrderingPassNearOrder(benchmark::State& state) { ordering_pass(state, Shape::near_order); }
 void BM_OrderingPassSettled(benchmark::State& state) { ordering_pass(state, Shape::settled); }
 void BM_OrderingPassCreationOrder(benchmark::State& state) { ordering_pass(state, Shape::creation_order); }
+void BM_OrderingPassBackToFront(benchmark::State& state) { ordering_pass(state, Shape::back_to_front); }
+void BM_OrderingPassSeesaw(benchmark::State& state) { ordering_pass(state, Shape::seesaw); }
 // Sides of 100 and 316: 10 000 and 99 856 objects.
 BENCHMARK(BM_OrderingPassNearOrder)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderingPassNearOrder)->Arg(316)->Iterations(100)->Unit(benchmark::kMicrosecond);
@@ -165,6 +183,10 @@ BENCHMARK(BM_OrderingPassSettled)->Arg(100)->Iterations(1000)->Unit(benchmark::k
 BENCHMARK(BM_OrderingPassSettled)->Arg(316)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderingPassCreationOrder)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderingPassCreationOrder)->Arg(316)->Iterations(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassBackToFront)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassBackToFront)->Arg(316)->Iterations(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassSeesaw)->Arg(100)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderingPassSeesaw)->Arg(316)->Iterations(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kw
