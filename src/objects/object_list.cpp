@@ -234,8 +234,9 @@ void object_pass(ObjectLayer& game) {
     // clock reading is taken in the order it always was.
     //
     // The worker threads make the parts ahead from the front while this
-    // thread visits behind them: it takes a part no one has taken yet
-    // itself, and waits for one a worker is making.
+    // thread visits behind them: it makes a part no one has taken yet
+    // itself, and while it waits for one a worker is making it makes parts
+    // from the back.
     std::vector<ObjectNode*>& order = nodes_in_order(game.objects);
     const size_t known = order.size();
     game.rule_ahead.resize(known);
@@ -255,12 +256,23 @@ void object_pass(ObjectLayer& game) {
                 work_ahead(game, order, known, selected, k);
                 state[static_cast<size_t>(k)].store(part_made, std::memory_order_release);
             });
+        int32_t last = parts - 1;  // the workers take parts from the front, this thread from the back
         for (int32_t k = 0; k < parts; ++k) {
             if (take(k)) {
                 work_ahead(game, order, known, selected, k);
             } else {
-                while (state[static_cast<size_t>(k)].load(std::memory_order_acquire) != part_made)
-                    std::this_thread::yield();
+                // While a worker makes part k, a part at the back is made
+                // here, out of the workers' way.
+                while (state[static_cast<size_t>(k)].load(std::memory_order_acquire) != part_made) {
+                    while (last > k && !take(last)) --last;
+                    if (last > k) {
+                        work_ahead(game, order, known, selected, last);
+                        state[static_cast<size_t>(last)].store(part_made, std::memory_order_release);
+                        --last;
+                    } else {
+                        std::this_thread::yield();
+                    }
+                }
             }
             visit_in_order(game, order, static_cast<size_t>(k) * records_a_part,
                            std::min(known, (static_cast<size_t>(k) + 1) * records_a_part));
