@@ -342,7 +342,12 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
         if (l > h) return;
         lo = std::min(lo, l - widen), hi = std::max(hi, h + widen);
     };
-    take(before_, y, 1);
+    {
+        // The row's own new cells reach a word further only from its ends.
+        const uint64_t* const p = row(before_, y);
+        const int32_t l = span_lo(before_, y), h = span_hi(before_, y);
+        if (l <= h) lo = l - static_cast<int32_t>(p[l] & 1), hi = h + static_cast<int32_t>(p[h] >> 63);
+    }
     take(before_, y - 1, 0);
     take(before_, y + 1, 0);
     take(now_, from1, 0);
@@ -416,10 +421,10 @@ bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const
     const int32_t p = x + 64;
     const int32_t k = p >> 6;
     const uint64_t bit = uint64_t{1} << (p & 63);
-    if ((row(reach_, y)[k] & bit) == 0) return false;
+    const ptrdiff_t i = row(reach_, y) + k - reach_;
+    if ((reach_[i] & bit) == 0) return false;
     int32_t found = 0;
-    for (int32_t d = 0; d < digits; ++d)
-        if ((row(levels_ + plane_ * static_cast<size_t>(d), y)[k] & bit) != 0) found |= 1 << d;
+    for (int32_t d = 0; d < digits; ++d) found |= static_cast<int32_t>((levels_[plane_ * d + i] & bit) != 0) << d;
     return found == level;
 }
 
@@ -433,6 +438,17 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     int32_t x = ux_, y = uy_, l = level;
     cells.push_back(from_);
     for (int32_t step = 0; step < length; ++step) {
+        // At level 0 every step goes towards the target, sideways first when
+        // its cell is of level 0.
+        if (l == 0) {
+            const int32_t sy = ty_ < y ? -1 : 1;
+            if (x != tx_ && in_level(x - 1, y, 0, digits))
+                --x;
+            else
+                y += sy;
+            cells.push_back(cell(x, y));
+            continue;
+        }
         // A step away from the unit keeps the level; one towards it lowers it.
         // Left and right are the other way round in mirrored columns.
         const int32_t side = mirrored_ ? 1 : -1;
