@@ -73,6 +73,7 @@ void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
     label.assign((walls.size() + 1) / 2, none);
     parent.resize(size_t{shared} + 1);
     for (size_t l = 0; l < parent.size(); ++l) parent[l] = static_cast<uint16_t>(l);
+    cells.assign(size_t{shared} + 1, 0);
     next = 1;
     // Filled a row's run at a time: the run through a cell, and then the
     // first cell of each run of unlabelled open cells above and below it.
@@ -92,6 +93,7 @@ void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
             while (unlabelled(first - 1)) --first;
             while (unlabelled(last + 1)) ++last;
             for (int32_t n = first; n <= last; ++n) at(n) = l;
+            cells[l] += static_cast<uint32_t>(last - first + 1);
             for (const int32_t row : {-stride, stride})
                 for (int32_t n = first; n <= last; ++n)
                     if (unlabelled(n + row) && (n == first || !unlabelled(n + row - 1))) seeds.push_back(n + row);
@@ -121,8 +123,11 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
         roots[count++] = r;
         if (joined == none || r == shared) joined = r;
     }
-    for (int32_t i = 0; i < count; ++i)
+    uint32_t joined_cells = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::find(roots, roots + i, roots[i]) == roots + i) joined_cells += cells[roots[i]];
         if (roots[i] != joined) parent[roots[i]] = joined;
+    }
     // The neighbours' labels point at the root straight away.
     for (const int32_t m : {cell - 1, cell + 1, cell - stride, cell + stride}) {
         if (walls[static_cast<size_t>(m)] != 0 || at(m) == none) continue;
@@ -134,6 +139,7 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
     }
     if (joined == none) joined = next < shared ? static_cast<uint16_t>(next++) : shared;
     at(cell) = joined;
+    cells[joined] = joined == shared ? cells[joined] + 1 : joined_cells;
 }
 
 // Room for a search of the whole map, on a copy of the walls.
@@ -187,6 +193,7 @@ void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32
     size_t now_count = 1;
     if (every != nullptr) every->assign(1, source);
     c.deepest = 0;
+    c.reached_count = 1;
     int32_t left = stop_count;
     for (int32_t i = 0; i < stop_count; ++i) stop_distance[i] = -1;
     // Stops reached by the levels so far, which all lie within `level`.
@@ -220,6 +227,7 @@ void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32
         const uint8_t mark = level_mark(d);
         for (size_t i = 0; i < count; ++i) closed[next[i]] = mark;
         if (count > 0) c.deepest = d;
+        c.reached_count += count;
         if (every != nullptr) every->insert(every->end(), next, next + count);
         std::swap(c.level, c.next_level);
         now = c.level.data();
@@ -305,7 +313,8 @@ DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
 
 // The field of a breadth-first search from the target, expanding cells
 // nearer than `field_limit`, for answers under `wave_top`.
-DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit, int32_t wave_top, int32_t target) {
+DistanceField search_field(int32_t stride, SearchScratch& s, const RegionLabels& regions, int32_t field_limit,
+                           int32_t wave_top, int32_t target) {
     DistanceField f;
     f.target = target;
     f.stride = stride;
@@ -340,7 +349,16 @@ DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit
     f.width = x1 - x0 + 1;
     f.height = y1 - y0 + 1;
     const size_t cells = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-    f.steps.assign((cells + 1) / 2, 0);
+    // The whole region, and no other under its label: the labels tell its
+    // cells.
+    const uint16_t region = regions.root(regions.of(target));
+    if (!f.clipped && f.farthest < wave_top && region != RegionLabels::shared && region != RegionLabels::none &&
+        regions.cells[region] == s.reached_count) {
+        f.labels = &regions;
+        f.region = region;
+    }
+    const bool quarters = f.labels != nullptr;
+    f.steps.assign(quarters ? (cells + 3) / 4 : (cells + 1) / 2, 0);
     // A reached cell's step: the first neighbour whose mark is that of the
     // level before its own.
     static constexpr uint8_t level_before[reached + 3] = {0, 0, 0, 0, reached + 2, reached, reached + 1};
@@ -353,7 +371,10 @@ DistanceField search_field(int32_t stride, SearchScratch& s, int32_t field_limit
                 const uint8_t want = level_before[closed[n]];
                 code = closed[n - 1] == want ? 1 : closed[n + 1] == want ? 2 : closed[n - stride] == want ? 3 : 4;
             }
-            f.steps[i >> 1] |= static_cast<uint8_t>(code << ((i & 1) * 4));
+            if (quarters)
+                f.steps[i >> 2] |= static_cast<uint8_t>(((code - 1) & 3) << ((i & 3) * 2));  // the target's is never read
+            else
+                f.steps[i >> 1] |= static_cast<uint8_t>(code << ((i & 1) * 4));
         }
     // Distances beyond the wave's reach decide whether a step is given.
     if (f.farthest >= wave_top) {
@@ -414,7 +435,7 @@ DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top,
     if (fields_in_use(c, replaced) + estimate > c.field_budget) return nullptr;
     if (replaced != nullptr) drop_field(c, static_cast<size_t>(replaced - c.fields.data()));
     make_room(c, estimate);
-    DistanceField f = search_field(grid.stride(), c.search, reach, wave_top, target);
+    DistanceField f = search_field(grid.stride(), c.search, c.regions, reach, wave_top, target);
     c.field_peak = std::max(c.field_peak, c.field_bytes + f.bytes());
     return &keep_field(c, std::move(f));
 }
@@ -959,7 +980,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
         if (t.field)
-            b.fields[t.result] = search_field(b.stride, s, t.reach, b.wave_top, t.target);
+            b.fields[t.result] = search_field(b.stride, s, *b.regions, t.reach, b.wave_top, t.target);
         else
             b.routes[t.result] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
@@ -1021,6 +1042,7 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
                                         const std::vector<std::pair<int32_t, int32_t>>& questions, size_t field_room) {
     auto b = std::make_unique<JourneyBatch>();
     b->field_room = field_room;
+    b->regions = &c.regions;
     b->wave_top = wave_top;
     b->stride = grid.stride();
     b->wall_epoch = c.wall_epoch;
@@ -1119,6 +1141,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
 void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool now_blocked) {
     finish_batch(c);
     if (!c.walls_valid) return;
+    if (now_blocked) c.regions.closing(cell);
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     word_wall_changed(c.search.words, grid.stride(), cell, now_blocked);

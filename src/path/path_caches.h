@@ -29,12 +29,47 @@ namespace kw {
 
 class MapGrid;
 
+// Which cells are connected, as far as it is known: a label for each open
+// cell, the same for every cell of one region. A cell that becomes blocked
+// can only split a region, so two cells whose labels have different roots
+// lie in different regions; a cell that opens joins its neighbours' labels
+// into one. The labels run out on maps of very many regions: the later
+// regions then share one label, and two cells that both carry it may or may
+// not be connected.
+struct RegionLabels {
+    static constexpr uint16_t none = 0, shared = 0xFFFF;
+    // By pair of cells (cell number / 2): two open cells side by side are
+    // always connected, and the cell of a pair in column 0 is an edge.
+    std::vector<uint16_t> label;
+    std::vector<uint16_t> parent;  // by label: the label it was joined into, or itself
+    std::vector<uint32_t> cells;   // by label: the open cells of a root's region
+    uint32_t next = 1;             // the next label not given out
+
+    // Labels the open cells of the wall mask (nonzero on walls and edges).
+    void make(const std::vector<uint8_t>& walls, int32_t stride);
+    uint16_t of(int32_t cell) const { return label[static_cast<size_t>(cell) >> 1]; }
+    uint16_t& at(int32_t cell) { return label[static_cast<size_t>(cell) >> 1]; }
+    uint16_t root(uint16_t l) const;
+    // Whether the two open cells surely lie in different regions.
+    bool apart(int32_t a, int32_t b) const;
+    // The cell has opened, among the open cells of the mask.
+    void opened(const std::vector<uint8_t>& walls, int32_t stride, int32_t cell);
+    // The open cell is about to be blocked.
+    void closing(int32_t cell) { --cells[root(of(cell))]; }
+    size_t bytes() const {
+        return label.capacity() * sizeof(uint16_t) + parent.capacity() * sizeof(uint16_t) +
+               cells.capacity() * sizeof(uint32_t);
+    }
+};
+
 // What a breadth-first search from one target found, over the window of
 // the cells it reached: for each cell its step towards the target (the
 // first of left, right, up, down one nearer), half a byte a cell. The
 // distances themselves are kept only when the farthest cell lies beyond the
 // wave's reach, where they decide whether a unit gets a step; else a cell's
-// distance is the length of the walk its steps give.
+// distance is the length of the walk its steps give. A field that reached
+// every cell of its region, whose label no other region shares, tells its
+// cells by their label and keeps only the step, a quarter of a byte a cell.
 struct DistanceField {
     static constexpr uint8_t not_reached = 0, at_target = 5;  // else the step + 1
     static constexpr int32_t no_distance = -1;
@@ -50,6 +85,11 @@ struct DistanceField {
     bool clipped = false;
     int32_t reach = 0;  // the largest distance searched
     uint64_t last_use = 0;
+    // The labels and the region whose cells it reached, or none: while the
+    // field is kept no cell of it is blocked and none opens anywhere, so the
+    // region's open cells are the field's.
+    const RegionLabels* labels = nullptr;
+    uint16_t region = 0;
 
     // The window cell of a grid cell, or -1 outside the window.
     int64_t spot(int32_t n) const {
@@ -61,11 +101,17 @@ struct DistanceField {
         const int64_t i = spot(n);
         return i < 0 ? not_reached : static_cast<uint8_t>((steps[static_cast<size_t>(i >> 1)] >> ((i & 1) * 4)) & 15);
     }
-    bool reached(int32_t n) const { return code(n) != not_reached; }
+    // For the cells a unit may stand on.
+    bool reached(int32_t n) const {
+        if (labels == nullptr) return code(n) != not_reached;
+        return spot(n) >= 0 && labels->root(labels->of(n)) == region;
+    }
     // The neighbour one nearer the target, of a reached cell that is not it.
     int32_t next(int32_t n) const {
         const int32_t delta[4] = {-1, 1, -stride, stride};
-        return n + delta[code(n) - 1];
+        if (labels == nullptr) return n + delta[code(n) - 1];
+        const int64_t i = spot(n);
+        return n + delta[(steps[static_cast<size_t>(i >> 2)] >> ((i & 3) * 2)) & 3];
     }
     // The distance of a cell, or no_distance when it was not reached.
     int32_t distance_of(int32_t n) const {
@@ -133,6 +179,7 @@ struct SearchScratch {
     WordRouteScratch words;  // the route search on bit rows
     bool cut_short = false;  // the last search stopped at its level limit
     int32_t deepest = 0;     // the largest distance the last breadth-first search reached
+    size_t reached_count = 0;  // and the cells it reached
 };
 
 // The new journeys of one batch of questions and their searches, worked
@@ -156,6 +203,7 @@ struct JourneyBatch {
     std::vector<DistanceField> fields;
     std::vector<Route> routes;
     size_t field_room = 0;  // what its fields may take at most
+    const RegionLabels* regions = nullptr;  // read, never changed, while it is worked
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
 
@@ -163,33 +211,6 @@ struct RouteRef {
     uint32_t route = 0;
     uint32_t position = 0;    // index of the tile the unit stands on
     uint32_t generation = 0;  // of the route in the slot when the journey was noted
-};
-
-// Which cells are connected, as far as it is known: a label for each open
-// cell, the same for every cell of one region. A cell that becomes blocked
-// can only split a region, so two cells whose labels have different roots
-// lie in different regions; a cell that opens joins its neighbours' labels
-// into one. The labels run out on maps of very many regions: the later
-// regions then share one label, and two cells that both carry it may or may
-// not be connected.
-struct RegionLabels {
-    static constexpr uint16_t none = 0, shared = 0xFFFF;
-    // By pair of cells (cell number / 2): two open cells side by side are
-    // always connected, and the cell of a pair in column 0 is an edge.
-    std::vector<uint16_t> label;
-    std::vector<uint16_t> parent;  // by label: the label it was joined into, or itself
-    uint32_t next = 1;             // the next label not given out
-
-    // Labels the open cells of the wall mask (nonzero on walls and edges).
-    void make(const std::vector<uint8_t>& walls, int32_t stride);
-    uint16_t of(int32_t cell) const { return label[static_cast<size_t>(cell) >> 1]; }
-    uint16_t& at(int32_t cell) { return label[static_cast<size_t>(cell) >> 1]; }
-    uint16_t root(uint16_t l) const;
-    // Whether the two open cells surely lie in different regions.
-    bool apart(int32_t a, int32_t b) const;
-    // The cell has opened, among the open cells of the mask.
-    void opened(const std::vector<uint8_t>& walls, int32_t stride, int32_t cell);
-    size_t bytes() const { return label.capacity() * sizeof(uint16_t) + parent.capacity() * sizeof(uint16_t); }
 };
 
 struct PathCaches {
