@@ -96,7 +96,7 @@ size_t scratch_bytes(const ObjectList& list) {
                    (s.occupied[0].capacity() + s.occupied[1].capacity()) * sizeof(uint64_t) +
                    s.runs.capacity() * sizeof(CarriedRun) + list.last_order.capacity() * sizeof(ObjectNode*) +
                    list.depth_terms.capacity() * sizeof(int32_t);
-    for (const CarriedRun& run : s.runs) bytes += run.records.capacity() * sizeof(ObjectNode*);
+    for (const CarriedRun& run : s.runs) bytes += run.ring.capacity() * sizeof(ObjectNode*);
     return bytes;
 }
 

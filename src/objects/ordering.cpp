@@ -186,6 +186,48 @@ private:
     std::vector<uint64_t>& high_;
 };
 
+// A run's ring: records join at the back and leave at the front, and a turn
+// takes the front to the back.
+ObjectNode*& ring_at(CarriedRun& run, uint32_t i) { return run.ring[(run.head + i) & (run.ring.size() - 1)]; }
+
+void ring_push(CarriedRun& run, ObjectNode* record) {
+    if (run.size == run.ring.size()) {
+        std::vector<ObjectNode*> wider(std::max<size_t>(4, 2 * run.ring.size()));
+        for (uint32_t i = 0; i < run.size; ++i) wider[i] = ring_at(run, i);
+        run.ring.swap(wider);
+        run.head = 0;
+    }
+    ring_at(run, run.size) = record;
+    ++run.size;
+}
+
+ObjectNode* ring_pop(CarriedRun& run) {
+    ObjectNode* const record = ring_at(run, 0);
+    ++run.head;
+    --run.size;
+    return record;
+}
+
+// k turns, by moving the fewer records: k from the front to the back or the
+// rest the other way; a full ring only moves its head.
+void ring_turn(CarriedRun& run, uint32_t k) {
+    if (run.size == 0) return;
+    k %= run.size;
+    if (run.size == run.ring.size()) {
+        run.head += k;
+    } else if (k <= run.size / 2) {
+        for (; k > 0; --k) {
+            ring_at(run, run.size) = ring_at(run, 0);
+            ++run.head;
+        }
+    } else {
+        for (k = run.size - k; k > 0; --k) {
+            --run.head;
+            ring_at(run, 0) = ring_at(run, run.size);
+        }
+    }
+}
+
 // Dense ranks of keys[from..n) into s.ranks, and s.rank_start[r]: how many
 // of those keys lie below rank r. Answers the number of ranks.
 size_t rank_keys(OrderingScratch& s, size_t from) {
@@ -233,10 +275,7 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
     size_t seen_count = 0;
     RankSet occupied(s.occupied, ranks);
     s.runs.resize(std::max(s.runs.size(), ranks));
-    for (size_t r = 0; r < ranks; ++r) {
-        s.runs[r].records.clear();
-        s.runs[r].front = 0;
-    }
+    for (size_t r = 0; r < ranks; ++r) s.runs[r].size = 0;
     s.candidates.clear();
 
     // A run's turns: once for every record taken on below its key since it
@@ -244,19 +283,15 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
     const auto catch_up = [&](uint32_t r) -> CarriedRun& {
         CarriedRun& run = s.runs[r];
         const uint32_t now = taken.below(r);
-        if (!run.records.empty()) {
-            const size_t size = run.records.size();
-            run.front = static_cast<uint32_t>((run.front + (now - run.stamp) % size) % size);
-        }
+        ring_turn(run, now - run.stamp);
         run.stamp = now;
         return run;
     };
-    // A record joins the end of its key's run: just before its front.
+    // A record joins the back of its key's run.
     const auto join = [&](uint32_t r, ObjectNode* record) {
         CarriedRun& run = catch_up(r);
-        if (run.records.empty()) occupied.insert(r);
-        run.records.insert(run.records.begin() + run.front, record);
-        run.front = run.records.size() == 1 ? 0 : run.front + 1;
+        if (run.size == 0) occupied.insert(r);
+        ring_push(run, record);
     };
     // A candidate at i carrying a record of rank r, with `equal` older
     // candidates carrying that same key: it exchanges nothing when no more
@@ -276,7 +311,7 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
         if (top == none || r >= top) {
             // Nothing carried is larger: the record passes every candidate.
             if (candidate) {
-                const size_t equal = top == r ? s.runs[r].records.size() : 0;
+                const size_t equal = top == r ? s.runs[r].size : 0;
                 join(r, record);
                 top = r;
                 s.candidates.push_back(static_cast<uint32_t>(p));
@@ -291,19 +326,16 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
         CarriedRun& top_run = catch_up(top);
         taken.add(r);
         top_run.stamp = taken.below(top);
-        const size_t top_size = top_run.records.size();
-        ObjectNode* const out = top_run.records[top_run.front];
+        const size_t top_size = top_run.size;
         join(r, record);
         if (candidate) {
-            top_run.front = static_cast<uint32_t>((top_run.front + 1) % top_size);
+            ring_turn(top_run, 1);
             s.candidates.push_back(static_cast<uint32_t>(p));
             candidate = stays(i, top, top_size - 1);
             continue;
         }
-        order[p] = out;
-        top_run.records.erase(top_run.records.begin() + top_run.front);
-        if (top_run.front == top_run.records.size()) top_run.front = 0;
-        if (top_run.records.empty()) {
+        order[p] = ring_pop(top_run);
+        if (top_run.size == 0) {
             occupied.erase(top);
             top = occupied.highest_below(top);  // r's run at least
         }
@@ -316,12 +348,18 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
     // keys to the first places.
     size_t k = 0;
     for (size_t r = 0; r < ranks; ++r) {
-        if (s.runs[r].records.empty()) continue;
-        CarriedRun& run = catch_up(static_cast<uint32_t>(r));
-        const size_t size = run.records.size();
-        for (size_t t = 0; t < size; ++t) order[s.candidates[k++]] = run.records[(run.front + t) % size];
-        run.records.clear();
+        CarriedRun& run = s.runs[r];
+        if (run.size == 0) continue;
+        catch_up(static_cast<uint32_t>(r));
+        for (uint32_t t = 0; t < run.size; ++t) order[s.candidates[k++]] = ring_at(run, t);
+        run.size = 0;
     }
+    // The groups keep their room for the next sweep, unless they hold more
+    // than a few times this list's records between them.
+    size_t kept = 0;
+    for (const CarriedRun& run : s.runs) kept += run.ring.size();
+    if (kept > 4 * m + 1024)
+        for (CarriedRun& run : s.runs) std::vector<ObjectNode*>().swap(run.ring);
 }
 
 }  // namespace

@@ -16,11 +16,13 @@ struct ObjectNode;
 int32_t depth_term(const TileSet& tiles, int32_t c);
 int32_t depth_key(const TileSet& tiles, const WorldObject& object);
 int32_t depth_key(const ObjectLayer& game, const WorldObject& object);
-// Records carried by the sweep (ordering.cpp) that hold one key: a cycle
-// read from `front`, with the turns owed to it since `stamp`.
+// Records carried by the sweep (ordering.cpp) that hold one key, in a ring:
+// `size` records from `head` on (positions taken modulo the ring's length, a
+// power of two), with the turns owed to them since `stamp`.
 struct CarriedRun {
-    std::vector<ObjectNode*> records;
-    uint32_t front = 0;
+    std::vector<ObjectNode*> ring;
+    uint32_t head = 0;
+    uint32_t size = 0;
     uint32_t stamp = 0;
 };
 
