@@ -263,9 +263,8 @@ struct PathCaches {
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
     // Room for the distance fields (on a 2048 x 2048 map one over the whole
-    // map takes 2 MB) and
-    // for the routes, counted with their slots and the journeys that point
-    // at them.
+    // map takes 1 to 2 MB) and for the routes, counted with their slots and
+    // the journeys that point at them.
     size_t field_budget = size_t{128} << 20;
     size_t route_budget = size_t{64} << 20;
     // The largest distance a field keeps.
