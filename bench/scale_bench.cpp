@@ -129,7 +129,7 @@ private:
 
 struct Goal {
     std::string phase;   // "" for the scene's figures
-    std::string metric;  // mean_ms, p99_ms, worst_ms, cost_worst_ms
+    std::string metric;  // mean_ms, p99_ms, worst_ms, cost_worst_ms, floor_ratio
     double limit;
 };
 
@@ -231,7 +231,7 @@ void report(benchmark::State& state, const SceneSpec& spec) {
         c["capped"] = capped;
         c["wall_s"] = wall_s;
         std::map<std::string, double> figures = {
-            {"mean_ms", all.mean}, {"p99_ms", all.p99}, {"worst_ms", all.worst}};
+            {"mean_ms", all.mean}, {"p99_ms", all.p99}, {"worst_ms", all.worst}, {"floor_ratio", c["floor_ratio"]}};
         const auto plain = std::find(spec.phases.begin(), spec.phases.end(), "plain");
         const double plain_ms =
             plain == spec.phases.end() ? 0 : median(by_phase[static_cast<size_t>(plain - spec.phases.begin())]);
@@ -325,6 +325,8 @@ SceneSpec shared_targets(int32_t units, int32_t side) {
         spec.goals = {{"", "mean_ms", 16.7}, {"", "p99_ms", 25}};
         spec.peak_budget_mb = 400;
     }
+    // The army frame against its floor.
+    if (units == 10000 && side == 512) spec.goals = {{"", "floor_ratio", 4}};
     spec.run = [units, side](Recorder& r) {
         bench::UnitScene s;
         s.make_map(side);

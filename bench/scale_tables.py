@@ -96,6 +96,8 @@ def goal_text(key):
     m = re.match(r"goal:(?:(?P<phase>[a-z_]+)\.)?(?P<metric>[a-z_0-9]+?)(?P<op><=|<)(?P<limit>[0-9.]+)$", key)
     if not m:
         return key
+    if m["metric"] == "floor_ratio":
+        return f"× floor {'≤' if m['op'] == '<=' else '<'} {m['limit']}"
     unit = " MB" if m["metric"].endswith("_mb") else " ms"
     what = (m["phase"].replace("_", " ") + " " if m["phase"] else "") + m["metric"].rsplit("_", 1)[0].replace("_", " ")
     return f"{what} {'≤' if m['op'] == '<=' else '<'} {m['limit']}{unit}"
