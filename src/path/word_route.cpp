@@ -68,6 +68,7 @@ inline uint64_t fill_down(uint64_t s, uint64_t o) {
 }
 
 constexpr int32_t max_level = 255;
+constexpr int32_t thin_after = 8;
 
 uint64_t reversed(uint64_t v) {
     v = __builtin_bswap64(v);
@@ -134,6 +135,11 @@ private:
         return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_)) * 2];
     }
     int32_t& span_hi(uint64_t* fresh, int32_t y) { return (&span_lo(fresh, y))[1]; }
+    // Row y has no new cells in either level.
+    void no_spans(int32_t y) {
+        int32_t* const s = &scratch_.spans[static_cast<size_t>(y - by0_ + 1) * 4];
+        s[0] = s[2] = 0, s[1] = s[3] = -1;
+    }
     void choose_box();
     void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
@@ -171,6 +177,7 @@ private:
     // The level's sweep: its rows and words.
     int32_t ya_ = 0, yb_ = 0, ka_ = 0, kb_ = 0;
     int64_t work_ = 0, budget_ = 0;
+    int64_t fresh_cells_ = 0, fresh_rows_ = 0;  // new cells and their rows after the first level
     uint64_t fresh_any_ = 0;
     int32_t digit_[8] = {}, set_digits_ = 0;  // the digits set in the level's number
     std::vector<int32_t>& before_rows_ = scratch_.rows[0];  // the rows with new cells of the level before
@@ -205,7 +212,6 @@ void Search::choose_box() {
     scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
     before_rows_.clear();
     now_rows_.clear();
-    for (size_t i = 0; i < scratch_.spans.size(); i += 2) scratch_.spans[i] = 0, scratch_.spans[i + 1] = -1;
     const int32_t pu = ux_ + 64;
     ku_ = pu >> 6;
     to_unit_ = ~uint64_t{0} >> (63 - (pu & 63));
@@ -222,12 +228,13 @@ void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) {
 void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
     y0 = std::max(y0, by0_ - 1), y1 = std::min(y1, by1_ + 1), k0 = std::max(k0, bk0_ - 1), k1 = std::min(k1, bk1_ + 1);
     const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
+        if (y < cy0_ || y > cy1_) no_spans(y);
         for (uint64_t* rows : {reach_, fresh0_, fresh1_}) zero(rows, y, ka, kb);
         for (int32_t d = 0; d < live_digits_; ++d) zero(levels_ + plane_ * static_cast<size_t>(d), y, ka, kb);
     };
-    const bool wider = cy0_ > cy1_ || k0 < ck0_ || k1 > ck1_;
+    const bool wider = k0 < ck0_ || k1 > ck1_;
     for (int32_t y = y0; y <= y1; ++y) {
-        if (cy0_ > cy1_ || y < cy0_ || y > cy1_) {
+        if (y < cy0_ || y > cy1_) {
             ready(y, k0, k1);
         } else if (wider) {
             ready(y, k0, ck0_ - 1);
@@ -278,6 +285,7 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     }
     first = lo_new, last = hi_new;
     const uint64_t any = 1;
+    for (int32_t k = first; k <= last; ++k) fresh_cells_ += std::popcount(f[k]);
     // The new cells get their level's digits.
     for (int32_t i = 0; i < set_digits_; ++i) {
         uint64_t* const plane = row(levels_ + plane_ * static_cast<size_t>(digit_[i]), y);
@@ -303,6 +311,7 @@ void Search::first_level() {
         for (int32_t y = ya_; y <= yb_; ++y) row(rows, y)[ka_ - 1] = row(rows, y)[kb_ + 1] = 0;
     }
     cy0_ = ya_ - 1, cy1_ = yb_ + 1, ck0_ = ka_ - 1, ck1_ = kb_ + 1;
+    for (int32_t y = cy0_; y <= cy1_; ++y) no_spans(y);
     const int32_t step = uy_ >= ty_ ? 1 : -1;
     const int32_t kt = word_of(tx_);
     const uint64_t target_bit = uint64_t{1} << ((tx_ + 64) & 63);
@@ -520,6 +529,10 @@ bool Search::run(std::vector<int32_t>& cells) {
             return true;
         }
         if (work_ > budget_) return false;
+        // Levels that add a cell or two a row, as along a corridor or round
+        // the end of a long wall, go faster cell by cell.
+        fresh_rows_ += j > 0 ? static_cast<int64_t>(before_rows_.size()) : 0;
+        if (j >= thin_after && fresh_cells_ < 4 * fresh_rows_) return false;
     }
     // A level further would pass the wave's reach.
     if (apart_ + 2 * (top_level_ + 1) > wave_top_) {

@@ -72,6 +72,7 @@ struct Journey {
     std::vector<std::string> map;
     int32_t ux, uy, tx, ty;
     int32_t wave_top = 0;  // 0: the map's own
+    bool may_leave = false;  // a corridor's levels add a cell a row: the cell search may take it
 };
 
 TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
@@ -102,7 +103,7 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
         {"out of a pocket", pocket, 3, 3, 9, 1},
         {"into a pocket, round its island", pocket, 10, 7, 4, 3},
         {"walled off", walled_off, 1, 1, 8, 4},
-        {"serpentine", serpentine, 1, 5, 1, 1},
+        {"serpentine", serpentine, 1, 5, 1, 1, 0, true},
         {"words of 64 cells, on open ground", wide, 3, 1, 148, 3},
         {"words of 64 cells, round a wall", wide, 140, 1, 2, 1},
         {"words of 64 cells, a wall across two words", wide_wall, 140, 1, 2, 1},
@@ -118,8 +119,13 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
         const int32_t top = j.wave_top != 0 ? j.wave_top : first_wave_top(g);
         const std::vector<int32_t> want = distance_route(g, j.ux, j.uy, j.tx, j.ty, top);
         std::vector<int32_t> got{-1};
-        ASSERT_TRUE(word_route(g.stride(), wall_mask(g), scratch, top, g.cell_number(j.ux, j.uy),
-                               g.cell_number(j.tx, j.ty), got));
+        const bool found =
+            word_route(g.stride(), wall_mask(g), scratch, top, g.cell_number(j.ux, j.uy), g.cell_number(j.tx, j.ty), got);
+        EXPECT_TRUE(found || j.may_leave);
+        if (!found) {
+            EXPECT_EQ(got, std::vector<int32_t>{-1});
+            continue;
+        }
         EXPECT_EQ(got, want);
         if (j.wave_top == 0 && (j.ux != j.tx || j.uy != j.ty)) {
             EXPECT_EQ(got, wave_route(g, j.ux, j.uy, j.tx, j.ty));
