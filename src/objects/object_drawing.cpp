@@ -111,7 +111,7 @@ bool picture_covers(const ObjectLayer& game, const ObjectPicture& picture, int64
     return game.platform.covers(picture.slot, mx - picture.x, my - picture.y);
 }
 
-DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object) {
+DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object, MinimapMarkSize mark_size) {
     DrawingAhead ahead;
     ahead.kind = kind_of(game, object);
     if (ahead.kind == nullptr) return ahead;
@@ -120,11 +120,13 @@ DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object) {
     ahead.y = place.y;
     if (object.Anim >= 0 && object.Anim < static_cast<int32_t>(ahead.kind->anims.size()))
         ahead.anim = &ahead.kind->anims[static_cast<size_t>(object.Anim)];
-    ahead.marked = minimap_mark_box(game, object.TileX, object.TileY, ahead.mark);
+    ahead.marked = minimap_mark_box(game, mark_size, object.TileX, object.TileY, ahead.mark);
     return ahead;
 }
 
-void draw_object(ObjectLayer& game, WorldObject& object) { draw_object(game, object, drawing_ahead(game, object)); }
+void draw_object(ObjectLayer& game, WorldObject& object) {
+    draw_object(game, object, drawing_ahead(game, object, minimap_mark_size(game.extent)));
+}
 
 void draw_object(ObjectLayer& game, WorldObject& object, const DrawingAhead& ahead) {
     const ObjectType* kind = ahead.kind;

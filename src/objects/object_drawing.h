@@ -23,7 +23,8 @@ struct DrawingAhead {
     bool marked = false;               // false: the mark's place is off the minimap
     MinimapMark mark;
 };
-DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object);
+// mark_size: minimap_mark_size of the game's extent.
+DrawingAhead drawing_ahead(const ObjectLayer& game, const WorldObject& object, MinimapMarkSize mark_size);
 // draw_object with what was made ahead for the object since it last changed.
 void draw_object(ObjectLayer& game, WorldObject& object, const DrawingAhead& ahead);
 // After the last object of a pass: the visible screen area outlined on the

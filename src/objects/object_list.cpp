@@ -188,13 +188,13 @@ constexpr size_t records_a_part = 256;
 // the records of part k: each record is worked on by its part alone, and its
 // results go to its own entries.
 void work_ahead(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t known, const WorldObject* selected,
-                int32_t k) {
+                MinimapMarkSize mark_size, int32_t k) {
     const size_t end = std::min(known, (static_cast<size_t>(k) + 1) * records_a_part);
     for (size_t i = static_cast<size_t>(k) * records_a_part; i < end; ++i) {
         if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
         WorldObject& object = order[i]->object;
         game.rule_ahead[i] = rule_ahead(game, object, selected);
-        if (game.rule_ahead[i] != rule_left) game.drawing_ahead[i] = drawing_ahead(game, object);
+        if (game.rule_ahead[i] != rule_left) game.drawing_ahead[i] = drawing_ahead(game, object, mark_size);
     }
 }
 
@@ -242,6 +242,7 @@ void object_pass(ObjectLayer& game) {
     game.rule_ahead.resize(known);
     game.drawing_ahead.resize(known);
     const WorldObject* selected = game.commands.selected_object;
+    const MinimapMarkSize mark_size = minimap_mark_size(game.extent);
     const auto parts = static_cast<int32_t>((known + records_a_part - 1) / records_a_part);
     const std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[static_cast<size_t>(parts)]());
     const auto take = [&state](int32_t k) {
@@ -253,20 +254,20 @@ void object_pass(ObjectLayer& game) {
         if (parts > 1)
             ahead.start(parts, [&](int32_t k) {
                 if (!take(k)) return;
-                work_ahead(game, order, known, selected, k);
+                work_ahead(game, order, known, selected, mark_size, k);
                 state[static_cast<size_t>(k)].store(part_made, std::memory_order_release);
             });
         int32_t last = parts - 1;  // the workers take parts from the front, this thread from the back
         for (int32_t k = 0; k < parts; ++k) {
             if (take(k)) {
-                work_ahead(game, order, known, selected, k);
+                work_ahead(game, order, known, selected, mark_size, k);
             } else {
                 // While a worker makes part k, a part at the back is made
                 // here, out of the workers' way.
                 while (state[static_cast<size_t>(k)].load(std::memory_order_acquire) != part_made) {
                     while (last > k && !take(last)) --last;
                     if (last > k) {
-                        work_ahead(game, order, known, selected, last);
+                        work_ahead(game, order, known, selected, mark_size, last);
                         state[static_cast<size_t>(last)].store(part_made, std::memory_order_release);
                         --last;
                     } else {

@@ -303,7 +303,17 @@ void repaint_minimap_tile(WorldLayer& game, int32_t x, int32_t y) {
 
 void refresh_minimap_view(WorldLayer& game) { game.platform.copy_sprite(minimap_image, minimap_view); }
 
-bool minimap_mark_box(const WorldLayer& game, int32_t tile_x, int32_t tile_y, MinimapMark& mark) {
+MinimapMarkSize minimap_mark_size(const MapExtent& extent) {
+    MinimapMarkSize size{round_half_even(extent.minimap_cell_width), round_half_even(extent.minimap_cell_height)};
+    // A mark on cells finer than a pixel is still one pixel.
+    if (minimap_cells_below_pixel(extent)) {
+        size.w = std::max(size.w, 1);
+        size.h = std::max(size.h, 1);
+    }
+    return size;
+}
+
+bool minimap_mark_box(const WorldLayer& game, MinimapMarkSize size, int32_t tile_x, int32_t tile_y, MinimapMark& mark) {
     const MapExtent& extent = game.extent;
     const MinimapSize& minimap = game.minimap;
     const int32_t across = wrap_add(wrap_add(tile_x, -tile_y), -1);
@@ -312,13 +322,7 @@ bool minimap_mark_box(const WorldLayer& game, int32_t tile_x, int32_t tile_y, Mi
                                        static_cast<float>(minimap.minimap_half_width));
     const int32_t my = round_half_even(static_cast<float>(down) * 0.5f * extent.minimap_cell_height);
     if (mx < 0 || mx > minimap.minimap_width || my < 0 || my > minimap.minimap_height) return false;
-    int32_t w = round_half_even(extent.minimap_cell_width), h = round_half_even(extent.minimap_cell_height);
-    // A mark on cells finer than a pixel is still one pixel.
-    if (minimap_cells_below_pixel(extent)) {
-        w = std::max(w, 1);
-        h = std::max(h, 1);
-    }
-    mark = {mx, my, w, h};
+    mark = {mx, my, size.w, size.h};
     return true;
 }
 
@@ -333,7 +337,8 @@ void draw_minimap_mark(Platform& platform, const MinimapMark& mark, int32_t colo
 
 void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour) {
     MinimapMark mark;
-    if (minimap_mark_box(game, tile_x, tile_y, mark)) draw_minimap_mark(game.platform, mark, colour);
+    if (minimap_mark_box(game, minimap_mark_size(game.extent), tile_x, tile_y, mark))
+        draw_minimap_mark(game.platform, mark, colour);
 }
 
 void draw_minimap_view(Platform& platform) { platform.draw_sprite(minimap_view, 0, 0); }

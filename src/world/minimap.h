@@ -39,11 +39,16 @@ void refresh_minimap_view(WorldLayer& game);
 void draw_minimap_mark(WorldLayer& game, int32_t tile_x, int32_t tile_y, int32_t colour);
 // The same in two steps: the box of the mark of tile (x, y), false when its
 // place lies off the view (it depends on the tile and the minimap's scale
-// alone), and the drawing of that box.
+// alone), and the drawing of that box. Every mark has the size the scale
+// gives (minimap_mark_size), worked out once for many marks.
 struct MinimapMark {
     int32_t x = 0, y = 0, w = 0, h = 0;
 };
-bool minimap_mark_box(const WorldLayer& game, int32_t tile_x, int32_t tile_y, MinimapMark& mark);
+struct MinimapMarkSize {
+    int32_t w = 0, h = 0;
+};
+MinimapMarkSize minimap_mark_size(const MapExtent& extent);
+bool minimap_mark_box(const WorldLayer& game, MinimapMarkSize size, int32_t tile_x, int32_t tile_y, MinimapMark& mark);
 void draw_minimap_mark(Platform& platform, const MinimapMark& mark, int32_t colour);
 // The visible screen area outlined on the minimap view (drawing on it must
 // have begun); drawn after the marks so that it lies on top of them all.
