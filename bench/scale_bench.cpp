@@ -602,7 +602,7 @@ SceneSpec gen_step_off() {
 
 std::vector<SceneSpec> scenes() {
     std::vector<SceneSpec> all;
-    for (int32_t n : {1000, 10000, 30000, 100000}) all.push_back(shared_targets(n, 512));
+    for (int32_t n : {1000, 10000, 30000, 50000, 100000}) all.push_back(shared_targets(n, 512));
     for (int32_t side : {256, 1024, 2048, 4096}) all.push_back(shared_targets(10000, side));
     for (int32_t n : {1000, 10000, 30000, 50000, 100000}) all.push_back(own_targets(n, 512, 500));
     for (int32_t side : {256, 1024, 2048, 4096}) all.push_back(own_targets(10000, side, 500));

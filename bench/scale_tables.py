@@ -5,7 +5,7 @@
     python3 bench/scale_tables.py scale.json [more runs ...]
 
 Prints markdown: the scenes with their goals, then the scaling tables (units
-on 512 x 512, maps at 10 000 units), each row judged linear or not from its
+on 512 x 512 from 1 000 to 100 000, maps from 256 x 256 to 4096 x 4096 at 10 000 units), each row judged linear or not from its
 cost a unit (or a cell) and with the column where it passes 16.7 ms. Given
 several runs, each figure is the range over them and each goal says in how
 many it was met. Ends with status 1 when a scene failed or ran no frame.
@@ -214,12 +214,13 @@ def main(paths):
     lines += scenes_table(scenes)
     lines += ["", "`*` stopped at the time cap after the frames shown; `†` stopped in the middle of a frame "
               "(its worst frame is at least the time it had run).", ""]
-    units = [1000, 10000, 30000, 100000]
+    units = [1000, 10000, 30000, 50000, 100000]
     sides = [256, 512, 1024, 2048, 4096]
     lines += scaling_table(scenes, "Units on 512 × 512", "units", [
         ("shared", "", [(n, ("shared", n, 512)) for n in units]),
         ("own (walking frames)", "after", [(n, ("own_500", n, 512)) for n in units]),
         ("own (order frames, 500 a frame)", "orders", [(n, ("own_500", n, 512)) for n in units]),
+        ("own, all at once (walking frames)", "after", [(n, ("own_at_once", n, 512)) for n in units]),
     ])
     lines.append("")
     lines += scaling_table(scenes, "Maps at 10 000 units", "map", [
