@@ -447,9 +447,13 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
 void sort_objects(ObjectLayer& game) {
     if (!game.platform.caches_on()) {
         // Nothing of the last pass is trusted: the order is read from the
-        // links and every K(c) worked out again.
+        // links and every K(c) worked out again. The pass is the sweep from
+        // the first record out of place on, so that a game played with the
+        // caches off and on also holds the sweep against the scans.
         game.objects.last_order.clear();
         game.objects.depth_terms.clear();
+        sort_objects(game.objects, game.tiles, 0);
+        return;
     }
     sort_objects(game.objects, game.tiles);
 }
