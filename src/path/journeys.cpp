@@ -207,7 +207,11 @@ void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32
     };
     int32_t level = 0;
     for (; level < max_level && now_count > 0 && !stops_met(level); ++level) {
-        if (c.next_level.size < 4 * now_count) c.next_level.make(std::max(4 * now_count, 2 * c.next_level.size));
+        // Room for four entries a cell of the level, and never more than
+        // one past every cell of the grid: a new entry is counted only once.
+        const size_t most = c.closed.size() + 1;
+        const size_t room = std::min(4 * now_count, most);
+        if (c.next_level.size < room) c.next_level.make(std::min(std::max(room, 2 * c.next_level.size), most));
         int32_t* const next = c.next_level.data();
         size_t count = 0;
         const auto enter = [&](int32_t m) {
