@@ -67,6 +67,15 @@ inline uint64_t fill_down(uint64_t s, uint64_t o) {
     return s;
 }
 
+// The cells of a word, without the library's call where the processor
+// has no instruction for it.
+inline int64_t cell_count(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int64_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 constexpr int32_t max_level = 255;
 constexpr int32_t thin_after = 8;
 
@@ -210,6 +219,7 @@ void Search::choose_box() {
     levels_ = fresh1_ + plane_;
     seed_ = levels_ + plane_ * static_cast<size_t>(digits_) - (bk0_ - 1);
     scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
+    scratch_.marks.assign(static_cast<size_t>(nyb_), -1);
     before_rows_.clear();
     now_rows_.clear();
     const int32_t pu = ux_ + 64;
@@ -276,8 +286,9 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     // The span shrinks to the words that hold new cells.
     int32_t lo_new = last + 1, hi_new = first - 1;
     for (int32_t k = first; k <= last; ++k) {
-        r[k] |= f[k];
-        if (f[k] != 0) lo_new = std::min(lo_new, k), hi_new = k;
+        const uint64_t v = f[k];
+        r[k] |= v;
+        if (v != 0) lo_new = std::min(lo_new, k), hi_new = k, fresh_cells_ += cell_count(v);
     }
     if (lo_new > hi_new) {
         span_lo(now_, y) = 0, span_hi(now_, y) = -1;
@@ -285,7 +296,6 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     }
     first = lo_new, last = hi_new;
     const uint64_t any = 1;
-    for (int32_t k = first; k <= last; ++k) fresh_cells_ += std::popcount(f[k]);
     // The new cells get their level's digits.
     for (int32_t i = 0; i < set_digits_; ++i) {
         uint64_t* const plane = row(levels_ + plane_ * static_cast<size_t>(digit_[i]), y);
@@ -409,8 +419,19 @@ bool Search::sweep(int32_t j) {
     top = std::max(top, ya_), bottom = std::min(bottom, yb_);
     // Above the unit each row takes the cells below the row above; the
     // guard row above the sweep has none.
-    for (int32_t y = top; y < uy_; ++y) level_row(y, y - 1, y - 1);
-    for (int32_t y = bottom; y > uy_; --y) level_row(y, y + 1, y + 1);
+    // A row beside none of the level before's new cells and below (above)
+    // no new cells of this level has nothing to make.
+    for (const int32_t y : before_rows_)
+        for (int32_t r = y - 1; r <= y + 1; ++r) scratch_.marks[static_cast<size_t>(r - by0_ + 1)] = j;
+    const auto quiet = [&](int32_t y, int32_t from) {
+        return scratch_.marks[static_cast<size_t>(y - by0_ + 1)] != j && span_lo(now_, from) > span_hi(now_, from);
+    };
+    for (int32_t y = top; y < uy_; ++y)
+        if (!quiet(y, y - 1)) level_row(y, y - 1, y - 1);
+        else span_lo(now_, y) = 0, span_hi(now_, y) = -1;
+    for (int32_t y = bottom; y > uy_; --y)
+        if (!quiet(y, y + 1)) level_row(y, y + 1, y + 1);
+        else span_lo(now_, y) = 0, span_hi(now_, y) = -1;
     level_row(uy_, uy_ - 1, uy_ + 1);
     work_ += bottom - top + 1;
     // The level before's new cells are cleared for the next level.

@@ -47,6 +47,7 @@ struct WordRouteScratch {
     size_t size = 0;
     std::vector<int32_t> spans;    // by box row: the words its new cells of a level lie in
     std::vector<int32_t> rows[2];  // the box rows with new cells of a level
+    std::vector<int32_t> marks;    // by box row: the last level with new cells beside it
 };
 
 // The wall mask was made anew.
