@@ -90,9 +90,10 @@ ObjectPicture picture_at(const ObjectType& kind, const AnimEntry& anim, int32_t 
 // so this asks the sprite itself.
 bool sprite_meets_screen(const Platform& platform, const ObjectPicture& picture) {
     const Surface& screen = platform.back_buffer();
+    const Surface* sprite = platform.sprite(picture.slot);  // null, as sprite_width answers 0, for none
+    if (sprite == nullptr) return false;
     const int64_t x = picture.x, y = picture.y;
-    return x < screen.width && y < screen.height && x + platform.sprite_width(picture.slot) > 0 &&
-           y + platform.sprite_height(picture.slot) > 0;
+    return x < screen.width && y < screen.height && x + sprite->width > 0 && y + sprite->height > 0;
 }
 
 }  // namespace
