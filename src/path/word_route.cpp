@@ -379,7 +379,8 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
     const uint64_t* const p = row(before_, y);
     const uint64_t* const a = row(now_, from1);
     const uint64_t* const b = row(now_, from2);
-    const size_t row = static_cast<size_t>(nwb_);
+    // Signed, so that the row above is reached by a negative offset.
+    const ptrdiff_t row = nwb_;
     for (int32_t k = lo; k <= hi; ++k) {
         const uint64_t m = p[k];
         seed_[k] = m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
