@@ -72,13 +72,15 @@ test: deps
 
 # The steps of make test, the build first; make test ends on one line that
 # counts the tests of all of them ("N passed, M failed"), with the time of
-# the whole run, and keeps their exit status.
+# the whole run, and keeps their exit status. Under the sanitizers the soak
+# and the sessions played on every thread count run shorter than in the plain
+# build, so that two processors finish each within ctest's time limit.
 test-steps: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-web
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_SANITIZE=ON -DKW_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 KW_SOAK_FRAMES=1000 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 KW_SOAK_FRAMES=1000 KW_SESSION_FRAMES=600 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
