@@ -133,7 +133,7 @@ struct Goal {
     double limit;
 };
 
-struct SceneSpec {
+struct ScenePlan {
     std::string scene;
     int32_t units = 0, side = 0;
     std::vector<std::string> phases;  // by phase number; phase 0 is the settle frames
@@ -165,20 +165,20 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void report(benchmark::State& state, const SceneSpec& spec) {
+void report(benchmark::State& state, const ScenePlan& plan) {
     for (auto _ : state) {
         const double seconds = frame_seconds();
         const auto t0 = Clock::now();
         const bench::SceneOutcome out = bench::run_scene_process(
             [&](const bench::RecordSink& sink) {
                 Recorder r(sink);
-                spec.run(r);
+                plan.run(r);
                 r.end();
             },
             rec_start, seconds + 30, static_cast<int64_t>(env_number("KW_SCALE_MEMORY_MB", 4096) * 1024));
         const double wall_s = std::chrono::duration<double>(Clock::now() - t0).count();
 
-        std::vector<std::vector<double>> by_phase(spec.phases.size());
+        std::vector<std::vector<double>> by_phase(plan.phases.size());
         std::vector<double> main, floors;
         double units = 0, peak_kb = -1, capped = 0, peak_reset = 0;
         std::map<int32_t, double> checks;
@@ -217,13 +217,13 @@ void report(benchmark::State& state, const SceneSpec& spec) {
         auto& c = state.counters;
         const Figures all = figures_of(main);
         c["units"] = units;
-        c["cells"] = static_cast<double>(spec.side) * spec.side;
+        c["cells"] = static_cast<double>(plan.side) * plan.side;
         c["frames"] = static_cast<double>(all.frames);
         c["mean_ms"] = all.mean;
         c["p99_ms"] = all.p99;
         c["worst_ms"] = all.worst;
         c["peak_mb"] = peak_kb / 1024.0;
-        c["peak_budget_mb"] = spec.peak_budget_mb;
+        c["peak_budget_mb"] = plan.peak_budget_mb;
         c["peak_from_first_frame"] = peak_reset;
         const double floor_ms = median(floors);
         c["floor_ms"] = floor_ms;
@@ -232,36 +232,36 @@ void report(benchmark::State& state, const SceneSpec& spec) {
         c["wall_s"] = wall_s;
         std::map<std::string, double> figures = {
             {"mean_ms", all.mean}, {"p99_ms", all.p99}, {"worst_ms", all.worst}, {"floor_ratio", c["floor_ratio"]}};
-        const auto plain = std::find(spec.phases.begin(), spec.phases.end(), "plain");
+        const auto plain = std::find(plan.phases.begin(), plan.phases.end(), "plain");
         const double plain_ms =
-            plain == spec.phases.end() ? 0 : median(by_phase[static_cast<size_t>(plain - spec.phases.begin())]);
-        for (size_t p = 0; p < spec.phases.size(); ++p) {
+            plain == plan.phases.end() ? 0 : median(by_phase[static_cast<size_t>(plain - plan.phases.begin())]);
+        for (size_t p = 0; p < plan.phases.size(); ++p) {
             if (by_phase[p].empty()) continue;
             const Figures f = figures_of(by_phase[p]);
-            const std::string n = spec.phases[p] + ".";
+            const std::string n = plan.phases[p] + ".";
             figures[n + "mean_ms"] = c[n + "mean_ms"] = f.mean;
             figures[n + "p99_ms"] = c[n + "p99_ms"] = f.p99;
             figures[n + "worst_ms"] = c[n + "worst_ms"] = f.worst;
             c[n + "frames"] = static_cast<double>(f.frames);
-            if (plain != spec.phases.end() && spec.phases[p] != "plain") {
+            if (plain != plan.phases.end() && plan.phases[p] != "plain") {
                 figures[n + "cost_mean_ms"] = c[n + "cost_mean_ms"] = f.mean - plain_ms;
                 figures[n + "cost_worst_ms"] = c[n + "cost_worst_ms"] = f.worst - plain_ms;
             }
         }
         for (const auto& [id, value] : checks)
-            if (id >= 0 && static_cast<size_t>(id) < spec.checks.size()) c["check." + spec.checks[static_cast<size_t>(id)]] = value;
+            if (id >= 0 && static_cast<size_t>(id) < plan.checks.size()) c["check." + plan.checks[static_cast<size_t>(id)]] = value;
         // 1 where the goal is met, 0 where it is missed.
-        for (const Goal& g : spec.goals) {
+        for (const Goal& g : plan.goals) {
             const std::string key = (g.phase.empty() ? "" : g.phase + ".") + g.metric;
             const auto f = figures.find(key);
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", g.limit);
             c["goal:" + key + "<=" + limit] = f != figures.end() && f->second <= g.limit ? 1 : 0;
         }
-        if (spec.peak_budget_mb > 0) {
+        if (plan.peak_budget_mb > 0) {
             char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", spec.peak_budget_mb);
-            c[std::string("goal:peak_mb<") + limit] = peak_kb / 1024.0 < spec.peak_budget_mb ? 1 : 0;
+            std::snprintf(limit, sizeof limit, "%g", plan.peak_budget_mb);
+            c[std::string("goal:peak_mb<") + limit] = peak_kb / 1024.0 < plan.peak_budget_mb ? 1 : 0;
         }
     }
 }
@@ -319,15 +319,15 @@ void march_in_groups(Recorder& r, bench::UnitScene& s, const std::vector<Cell>& 
     r.check(0, moved(army, starts));
 }
 
-SceneSpec shared_targets(int32_t units, int32_t side) {
-    SceneSpec spec{"shared", units, side, {"settle", "run"}, {"moved"}, {}, 0, {}};
+ScenePlan shared_targets(int32_t units, int32_t side) {
+    ScenePlan plan{"shared", units, side, {"settle", "run"}, {"moved"}, {}, 0, {}};
     if (units == 100000 && side == 512) {
-        spec.goals = {{"", "mean_ms", 16.7}, {"", "p99_ms", 25}};
-        spec.peak_budget_mb = 400;
+        plan.goals = {{"", "mean_ms", 16.7}, {"", "p99_ms", 25}};
+        plan.peak_budget_mb = 400;
     }
     // The army frame against its floor.
-    if (units == 10000 && side == 512) spec.goals = {{"", "floor_ratio", 4}};
-    spec.run = [units, side](Recorder& r) {
+    if (units == 10000 && side == 512) plan.goals = {{"", "floor_ratio", 4}};
+    plan.run = [units, side](Recorder& r) {
         bench::UnitScene s;
         s.make_map(side);
         finish_setup(s);
@@ -335,20 +335,20 @@ SceneSpec shared_targets(int32_t units, int32_t side) {
         for (int i = 0; i < 20; ++i) targets.push_back(s.reachable_about(6, 6, scaled(500 + 10 * i, side)));
         march_in_groups(r, s, targets, units, scaled(340, side), 300);
     };
-    return spec;
+    return plan;
 }
 
 // Every unit to a target of its own; `per_frame` orders a frame, 0 for all
 // at once.
-SceneSpec own_targets(int32_t units, int32_t side, int32_t per_frame) {
-    SceneSpec spec{per_frame == 0 ? "own_at_once" : "own_500", units, side, {"settle", "orders", "after"},
+ScenePlan own_targets(int32_t units, int32_t side, int32_t per_frame) {
+    ScenePlan plan{per_frame == 0 ? "own_at_once" : "own_500", units, side, {"settle", "orders", "after"},
                    {"moved"}, {}, 0, {}};
     if (side == 512 && (units == 10000 || units == 50000 || units == 100000)) {
-        spec.goals = {{"after", "p99_ms", 16.7}};
-        if (per_frame != 0) spec.goals.push_back({"orders", "worst_ms", 16.7});
-        if (units == 10000) spec.peak_budget_mb = 300;
+        plan.goals = {{"after", "p99_ms", 16.7}};
+        if (per_frame != 0) plan.goals.push_back({"orders", "worst_ms", 16.7});
+        if (units == 10000) plan.peak_budget_mb = 300;
     }
-    spec.run = [units, side, per_frame](Recorder& r) {
+    plan.run = [units, side, per_frame](Recorder& r) {
         bench::UnitScene s;
         s.make_map(side);
         finish_setup(s);
@@ -369,12 +369,12 @@ SceneSpec own_targets(int32_t units, int32_t side, int32_t per_frame) {
         for (int32_t f = 0; f < 150 && r.go(); ++f) r.frame(2);
         r.check(0, moved(army, starts));
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec first_frames() {
-    SceneSpec spec{"first_frames", 10000, 512, {"settle", "run"}, {"moved"}, {{"", "worst_ms", 16.7}}, 0, {}};
-    spec.run = [](Recorder& r) {
+ScenePlan first_frames() {
+    ScenePlan plan{"first_frames", 10000, 512, {"settle", "run"}, {"moved"}, {{"", "worst_ms", 16.7}}, 0, {}};
+    plan.run = [](Recorder& r) {
         bench::UnitScene s;
         s.make_map(512);
         finish_setup(s);
@@ -392,14 +392,14 @@ SceneSpec first_frames() {
         for (int32_t f = 0; f < 150 && r.go(); ++f) r.frame(1);
         r.check(0, moved(army, starts));
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec building_across_routes() {
-    SceneSpec spec{"building", 10000, 512, {"settle", "orders", "walking", "build", "after_build"},
+ScenePlan building_across_routes() {
+    ScenePlan plan{"building", 10000, 512, {"settle", "orders", "walking", "build", "after_build"},
                    {"moved", "gap_closed", "crossed_before_build"},
                    {{"build", "worst_ms", 25}, {"after_build", "worst_ms", 25}}, 0, {}};
-    spec.run = [](Recorder& r) {
+    plan.run = [](Recorder& r) {
         constexpr int32_t wall_x = 256, gap_a = 128, gap_b = 384;
         bench::UnitScene s;
         // A wall of high-rises down the middle with two one-tile gaps, the
@@ -448,7 +448,7 @@ SceneSpec building_across_routes() {
         r.check(1, r.game().map_grid.blocked(wall_x, gap_a));
         r.check(2, crossed);
     };
-    return spec;
+    return plan;
 }
 
 // --- on the generated 4096 x 4096 map
@@ -461,21 +461,21 @@ void generated_map(bench::UnitScene& s) {
     finish_setup(s);
 }
 
-SceneSpec gen_groups() {
-    SceneSpec spec{"gen_groups", 2000, generated_side, {"settle", "run"}, {"moved"}, {{"", "worst_ms", 50}}, 400, {}};
-    spec.run = [](Recorder& r) {
+ScenePlan gen_groups() {
+    ScenePlan plan{"gen_groups", 2000, generated_side, {"settle", "run"}, {"moved"}, {{"", "worst_ms", 50}}, 400, {}};
+    plan.run = [](Recorder& r) {
         bench::UnitScene s;
         generated_map(s);
         std::vector<Cell> targets;
         for (int i = 0; i < 4; ++i) targets.push_back(s.reachable_about(9, 9, 6000 + 500 * i));
         march_in_groups(r, s, targets, 2000, 700, 200);
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec gen_workshops() {
-    SceneSpec spec{"gen_workshops", 2000, generated_side, {"settle", "run"}, {"made"}, {{"", "worst_ms", 50}}, 400, {}};
-    spec.run = [](Recorder& r) {
+ScenePlan gen_workshops() {
+    ScenePlan plan{"gen_workshops", 2000, generated_side, {"settle", "run"}, {"made"}, {{"", "worst_ms", 50}}, 400, {}};
+    plan.run = [](Recorder& r) {
         bench::UnitScene s;
         generated_map(s);
         std::vector<WorldObject*> shops;
@@ -510,13 +510,13 @@ SceneSpec gen_workshops() {
         for (const ObjectNode* n = r.game().objects.head; n != nullptr; n = n->next) made += n->object.Kind == runner_kind;
         r.check(0, made);
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec gen_far_order() {
-    SceneSpec spec{"gen_far_order", 5, generated_side, {"settle", "order", "plain"}, {"moved"},
+ScenePlan gen_far_order() {
+    ScenePlan plan{"gen_far_order", 5, generated_side, {"settle", "order", "plain"}, {"moved"},
                    {{"order", "cost_worst_ms", 50}}, 0, {}};
-    spec.run = [](Recorder& r) {
+    plan.run = [](Recorder& r) {
         bench::UnitScene s;
         generated_map(s);
         std::vector<WorldObject*> runners;
@@ -536,13 +536,13 @@ SceneSpec gen_far_order() {
         }
         r.check(0, moved(runners, starts));
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec gen_walled_in() {
-    SceneSpec spec{"gen_walled_in", 1, generated_side, {"settle", "order", "plain"}, {"told_unreachable"},
+ScenePlan gen_walled_in() {
+    ScenePlan plan{"gen_walled_in", 1, generated_side, {"settle", "order", "plain"}, {"told_unreachable"},
                    {{"order", "cost_worst_ms", 1}}, 0, {}};
-    spec.run = [](Recorder& r) {
+    plan.run = [](Recorder& r) {
         const int32_t at = generated_side / 2;
         bench::UnitScene s;
         // Houses on the four sides of the middle tile.
@@ -567,13 +567,13 @@ SceneSpec gen_walled_in() {
         }
         r.check(0, told);
     };
-    return spec;
+    return plan;
 }
 
-SceneSpec gen_step_off() {
-    SceneSpec spec{"gen_step_off", 20, generated_side, {"settle", "first", "made", "next", "plain"}, {"stepped_off"},
+ScenePlan gen_step_off() {
+    ScenePlan plan{"gen_step_off", 20, generated_side, {"settle", "first", "made", "next", "plain"}, {"stepped_off"},
                    {{"made", "cost_worst_ms", 2}, {"next", "cost_worst_ms", 2}}, 0, {}};
-    spec.run = [](Recorder& r) {
+    plan.run = [](Recorder& r) {
         bench::UnitScene s;
         generated_map(s);
         const Cell at = s.reachable_about(9, 9, 200);
@@ -597,11 +597,11 @@ SceneSpec gen_step_off() {
             off += n->object.Kind == runner_kind && Cell{n->object.TileX, n->object.TileY} != at ? 1 : 0;
         r.check(0, off);
     };
-    return spec;
+    return plan;
 }
 
-std::vector<SceneSpec> scenes() {
-    std::vector<SceneSpec> all;
+std::vector<ScenePlan> scenes() {
+    std::vector<ScenePlan> all;
     for (int32_t n : {1000, 10000, 30000, 50000, 100000}) all.push_back(shared_targets(n, 512));
     for (int32_t side : {256, 1024, 2048, 4096}) all.push_back(shared_targets(10000, side));
     for (int32_t n : {1000, 10000, 30000, 50000, 100000}) all.push_back(own_targets(n, 512, 500));
@@ -618,10 +618,10 @@ std::vector<SceneSpec> scenes() {
 }
 
 const bool registered = [] {
-    for (const SceneSpec& spec : scenes()) {
+    for (const ScenePlan& plan : scenes()) {
         const std::string name =
-            "Scale/" + spec.scene + "/units:" + std::to_string(spec.units) + "/map:" + std::to_string(spec.side);
-        benchmark::RegisterBenchmark(name.c_str(), [spec](benchmark::State& state) { report(state, spec); })
+            "Scale/" + plan.scene + "/units:" + std::to_string(plan.units) + "/map:" + std::to_string(plan.side);
+        benchmark::RegisterBenchmark(name.c_str(), [plan](benchmark::State& state) { report(state, plan); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
