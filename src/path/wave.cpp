@@ -97,7 +97,6 @@ namespace {
 // ending in .5 before the float's excess rounds up.
 constexpr float wave_reach = 0.66f;
 
-
 // Makes the search the grid's watcher; a grid it did not watch until now
 // may have changed in any way, so everything kept about it is dropped.
 void attach(MapGrid& grid, PathSearch& search) {
