@@ -445,16 +445,21 @@ DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top,
 }
 
 // Whether `journeys` journeys to the target, one of them from `from`, are
-// better served by one field than by a route each. A route search costs
-// about the cells of the rectangle between the unit and the target (what it
-// expands on open ground), a field the cells within its reach.
+// better served by one field than by a route each. A field costs the cells
+// within its reach, each entered one at a time. A route is worked out a
+// word of 64 cells at a time over the rectangle between the unit and the
+// target: on the mix of open ground, detours and the searches left to the
+// cell-by-cell search it costs about what a field spends on a sixteenth of
+// the rectangle's cells, plus what a field spends on 64 cells for setting up
+// and keeping it. A target that a few units share is so better off with
+// their routes: a field over the map costs about a hundred of them.
 bool field_pays(const MapGrid& grid, const PathCaches& c, int32_t from, int32_t target, int64_t journeys) {
     const int32_t stride = grid.stride();
     const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
     const int64_t reach = field_reach(grid, c, from, target);
     const int64_t field_cells =
         std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * reach * reach + 2 * reach + 1);
-    return journeys * (dx + 1) * (dy + 1) >= field_cells;
+    return journeys * (64 + (dx + 1) * (dy + 1) / 16) >= field_cells;
 }
 
 // Journeys to the target that were given routes so far.
