@@ -68,12 +68,7 @@ struct NearOrderScene {
     }
 
     void restore() {
-        for (size_t i = 0; i < start.size(); ++i) {
-            start[i]->prev = i > 0 ? start[i - 1] : nullptr;
-            start[i]->next = i + 1 < start.size() ? start[i + 1] : nullptr;
-        }
-        h.game.objects.head = start.front();
-        h.game.objects.tail = start.back();
+        h.game.objects.relink(start);
     }
 
     std::vector<int32_t> order() const {

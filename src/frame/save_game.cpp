@@ -347,13 +347,10 @@ void put_into_game(Game& game, Loaded& s) {
         node.object = s.records[id];
         node.id = static_cast<int32_t>(id);
     }
-    for (int32_t id : s.list_order) {
-        ObjectNode* node = &list.store[static_cast<size_t>(id)];
-        node->prev = list.tail;
-        (list.tail != nullptr ? list.tail->next : list.head) = node;
-        list.tail = node;
-        list.last_order.push_back(node);  // the order pass and object pass find it ready
-    }
+    std::vector<ObjectNode*> order;
+    order.reserve(s.list_order.size());
+    for (int32_t id : s.list_order) order.push_back(&list.store[static_cast<size_t>(id)]);
+    list.relink(order);  // the order pass and object pass find it kept
     std::swap(game.objects, list);
 
     game.commands = s.commands;

@@ -24,14 +24,27 @@ WorldObject& create_object(ObjectLayer& game, int32_t kind) {
     ObjectNode& node = list.store.emplace_back();
     node.id = static_cast<int32_t>(list.store.size() - 1);
     node.object.Kind = kind;
-    node.prev = list.tail;
-    if (list.tail != nullptr) {
-        list.tail->next = &node;
-    } else {
-        list.head = &node;
-    }
-    list.tail = &node;
+    list.append(node);
     return node.object;
+}
+
+void ObjectList::append(ObjectNode& node) {
+    node.prev.to_ = tail;
+    node.next.to_ = nullptr;
+    (tail != nullptr ? tail->next : head).to_ = &node;
+    tail.to_ = &node;
+}
+
+void ObjectList::relink(const std::vector<ObjectNode*>& order) {
+    const size_t n = order.size();
+    for (size_t i = 0; i < n; ++i) {
+        set_link(order[i]->prev, i > 0 ? order[i - 1] : nullptr);
+        set_link(order[i]->next, i + 1 < n ? order[i + 1] : nullptr);
+    }
+    set_link(head, n > 0 ? order.front() : nullptr);
+    set_link(tail, n > 0 ? order.back() : nullptr);
+    if (&order != &last_order) last_order = order;
+    keep_order();
 }
 
 void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
@@ -100,40 +113,34 @@ void run_object_rule(ObjectLayer& game, WorldObject& object) {
     }
 }
 
-namespace {
-
-// True when the list runs exactly through `order`, taking on the records
-// appended at the tail since.
-bool still_in_order(const ObjectList& list, std::vector<ObjectNode*>& order) {
-    if (order.empty() || order.size() > list.size() || order.front() != list.head || order.front()->prev != nullptr)
-        return false;
-    for (size_t i = 0; i + 1 < order.size(); ++i)
-        if (order[i]->next != order[i + 1]) return false;
-    for (ObjectNode* node = order.back()->next; node != nullptr; node = node->next) {
-        if (order.size() >= list.size()) return false;  // a list longer than its records: not ours
-        order.push_back(node);
-    }
-    return order.back() == list.tail && order.size() == list.size();
-}
-
-}  // namespace
-
 std::vector<ObjectNode*>& nodes_in_order(ObjectList& list) {
     std::vector<ObjectNode*>& order = list.last_order;
-    if (!still_in_order(list, order)) {
+    if (list.order_current()) {
+        for (ObjectNode* node = order.back()->next; node != nullptr && order.size() < list.size(); node = node->next)
+            order.push_back(node);
+    } else {
         order.clear();
         order.reserve(list.size());
-        for (ObjectNode* node = list.head; node != nullptr; node = node->next) order.push_back(node);
+        for (ObjectNode* node = list.head; node != nullptr && order.size() < list.size(); node = node->next)
+            order.push_back(node);
+        if (!order.empty()) list.keep_order();
     }
     return order;
 }
 
 namespace {
 
+// The list's nodes in list order; with the caches off the order kept is not
+// trusted and the links are walked.
+std::vector<ObjectNode*>& objects_in_order(ObjectLayer& game) {
+    if (!game.platform.caches_on()) game.objects.forget_order();
+    return nodes_in_order(game.objects);
+}
+
 // The path questions the route rules of an object pass would ask now.
 std::vector<PathQuestion> route_questions(ObjectLayer& game) {
     std::vector<PathQuestion> questions;
-    for (const ObjectNode* node : nodes_in_order(game.objects)) {
+    for (const ObjectNode* node : objects_in_order(game)) {
         const WorldObject& o = node->object;
         if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
             is_mobile(game, o))
@@ -237,7 +244,7 @@ void object_pass(ObjectLayer& game) {
     // thread visits behind them: it makes a part no one has taken yet
     // itself, and while it waits for one a worker is making it makes parts
     // from the back.
-    std::vector<ObjectNode*>& order = nodes_in_order(game.objects);
+    std::vector<ObjectNode*>& order = objects_in_order(game);
     const size_t known = order.size();
     game.rule_ahead.resize(known);
     game.drawing_ahead.resize(known);

@@ -53,19 +53,70 @@ struct WorldObject {
 };
 static_assert(sizeof(WorldObject) == 40 * 4);
 
+struct ObjectNode;
+
+// A link of the object list (a node's prev or next, the list's head or
+// tail). It reads as the node it points to; only the list writes it, and
+// every write but an append at the tail moves the list's link count, so that
+// the order the list keeps cannot outlive a change of its links.
+class ObjectLink {
+public:
+    ObjectLink() = default;
+    ObjectLink(const ObjectLink&) = delete;
+    ObjectLink& operator=(const ObjectLink&) = delete;
+    operator ObjectNode*() const { return to_; }
+    ObjectNode* operator->() const { return to_; }
+
+private:
+    friend struct ObjectList;
+    ObjectLink(ObjectLink&& other) noexcept : to_(other.to_) {}
+    ObjectLink& operator=(ObjectLink&& other) noexcept {
+        to_ = other.to_;
+        return *this;
+    }
+    ObjectNode* to_ = nullptr;
+};
+
 // A list node; the record inside never moves once created.
 struct ObjectNode {
     WorldObject object{};
-    ObjectNode* prev = nullptr;
-    ObjectNode* next = nullptr;
+    ObjectLink prev;
+    ObjectLink next;
     int32_t id = 0;  // creation index from 0
 };
 
 struct ObjectList {
     std::deque<ObjectNode> store;  // creation order; stable addresses
-    ObjectNode* head = nullptr;
-    ObjectNode* tail = nullptr;
+    ObjectLink head;
+    ObjectLink tail;
     size_t size() const { return store.size(); }
+
+    // Points a link of this list's nodes (or the list's head or tail) at `to`.
+    void set_link(ObjectLink& link, ObjectNode* to) {
+        link.to_ = to;
+        ++link_changes;
+    }
+    // Links `node` in after the tail. The order kept stays the front of the
+    // list, and nodes_in_order takes on what was appended.
+    void append(ObjectNode& node);
+    // Links the list through `order` (every node of the list once), which
+    // becomes the order kept.
+    void relink(const std::vector<ObjectNode*>& order);
+    // True when the order kept is the front of the list as it is now.
+    bool order_current() const { return !last_order.empty() && order_stamp == link_changes; }
+    // Declares last_order the front of the list as it is now; the caller has
+    // just linked it so.
+    void keep_order() { order_stamp = link_changes; }
+    // Drops the order kept: the next nodes_in_order walks the list.
+    void forget_order() {
+        last_order.clear();
+        order_stamp = UINT64_MAX;
+    }
+
+    ObjectList() = default;
+    ObjectList(ObjectList&&) = default;
+    ObjectList& operator=(ObjectList&&) = default;
+
     // The nodes in list order as last seen (see nodes_in_order).
     std::vector<ObjectNode*> last_order;
     // The ordering pass's scratch, and K(c) for small c under the tile
@@ -73,12 +124,15 @@ struct ObjectList {
     OrderingScratch sort_scratch;
     std::vector<int32_t> depth_terms;
     uint32_t depth_terms_geometry[3] = {0, 0, 0};
+
+private:
+    uint64_t link_changes = 0;  // writes of a link but appends
+    uint64_t order_stamp = UINT64_MAX;  // link_changes when last_order was the list's order
 };
 
-// The list's nodes in list order. The order last seen is checked link by
-// link (independent reads, where walking 10 000 links is a chain of them),
-// records appended at the tail since are taken on, and it is made again when
-// anything relinked the list.
+// The list's nodes in list order: the order kept, with the records appended
+// at the tail since taken on, or, when a link was written since, made again
+// by walking the list.
 std::vector<ObjectNode*>& nodes_in_order(ObjectList& list);
 
 // Appends a zero record of the kind at the tail; returns it so the caller can

@@ -72,25 +72,25 @@ int32_t depth_key(const TileSet& tiles, const WorldObject& object) {
 
 int32_t depth_key(const ObjectLayer& game, const WorldObject& object) { return depth_key(game.tiles, object); }
 
-void swap_objects(ObjectNode* a, ObjectNode* b) {
+void swap_objects(ObjectList& list, ObjectNode* a, ObjectNode* b) {
     ObjectNode* pa = a->prev;
     ObjectNode* na = a->next;
     ObjectNode* pb = b->prev;
     ObjectNode* nb = b->next;
-    if (pa != nullptr) pa->next = b;
-    if (nb != nullptr) nb->prev = a;
+    if (pa != nullptr) list.set_link(pa->next, b);
+    if (nb != nullptr) list.set_link(nb->prev, a);
     if (na == b) {
-        a->prev = b;
-        a->next = nb;
-        b->prev = pa;
-        b->next = a;
+        list.set_link(a->prev, b);
+        list.set_link(a->next, nb);
+        list.set_link(b->prev, pa);
+        list.set_link(b->next, a);
     } else {
-        na->prev = b;
-        pb->next = a;
-        a->prev = pb;
-        a->next = nb;
-        b->prev = pa;
-        b->next = na;
+        list.set_link(na->prev, b);
+        list.set_link(pb->next, a);
+        list.set_link(a->prev, pb);
+        list.set_link(a->next, nb);
+        list.set_link(b->prev, pa);
+        list.set_link(b->next, na);
     }
 }
 
@@ -430,18 +430,19 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     // Only the places that changed are linked anew, with their neighbours'
     // links towards them.
     const auto link = [&](size_t i) {
-        order[i]->prev = i > 0 ? order[i - 1] : nullptr;
-        order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
+        list.set_link(order[i]->prev, i > 0 ? order[i - 1] : nullptr);
+        list.set_link(order[i]->next, i + 1 < n ? order[i + 1] : nullptr);
     };
     for (const uint32_t i : moved) {
         link(i);
-        if (i > 0) order[i - 1]->next = order[i];
-        if (i + 1 < n) order[i + 1]->prev = order[i];
+        if (i > 0) list.set_link(order[i - 1]->next, order[i]);
+        if (i + 1 < n) list.set_link(order[i + 1]->prev, order[i]);
     }
     for (size_t i = swept_from; i < n; ++i) link(i);
-    if (swept_from > 0 && swept_from < n) order[swept_from - 1]->next = order[swept_from];
-    list.head = order.front();
-    list.tail = order.back();
+    if (swept_from > 0 && swept_from < n) list.set_link(order[swept_from - 1]->next, order[swept_from]);
+    list.set_link(list.head, order.front());
+    list.set_link(list.tail, order.back());
+    list.keep_order();  // order is the list's order now
 }
 
 void sort_objects(ObjectLayer& game) {
@@ -450,7 +451,7 @@ void sort_objects(ObjectLayer& game) {
         // links and every K(c) worked out again. The pass is the sweep from
         // the first record out of place on, so that a game played with the
         // caches off and on also holds the sweep against the scans.
-        game.objects.last_order.clear();
+        game.objects.forget_order();
         game.objects.depth_terms.clear();
         sort_objects(game.objects, game.tiles, 0);
         return;

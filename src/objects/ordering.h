@@ -43,7 +43,7 @@ struct OrderingScratch {
 
 // Exchanges the list positions of a and b (a before b); head and tail are
 // fixed up by the caller.
-void swap_objects(ObjectNode* a, ObjectNode* b);
+void swap_objects(ObjectList& list, ObjectNode* a, ObjectNode* b);
 // One ordering pass over the list.
 void sort_objects(ObjectLayer& game);
 void sort_objects(ObjectList& list, const TileSet& tiles);

@@ -21,19 +21,19 @@ inline void reference_sort_objects(ObjectList& list, const TileSet& tiles) {
                 // Temporary end records around the exchange.
                 ObjectNode before{};
                 ObjectNode after{};
-                before.next = list.head;
-                list.head->prev = &before;
-                list.head = &before;
-                after.prev = list.tail;
-                list.tail->next = &after;
-                list.tail = &after;
+                list.set_link(before.next, list.head);
+                list.set_link(list.head->prev, &before);
+                list.set_link(list.head, &before);
+                list.set_link(after.prev, list.tail);
+                list.set_link(list.tail->next, &after);
+                list.set_link(list.tail, &after);
 
-                swap_objects(m, p);
+                swap_objects(list, m, p);
 
-                list.head = before.next;
-                list.head->prev = nullptr;
-                list.tail = after.prev;
-                list.tail->next = nullptr;
+                list.set_link(list.head, before.next);
+                list.set_link(list.head->prev, nullptr);
+                list.set_link(list.tail, after.prev);
+                list.set_link(list.tail->next, nullptr);
 
                 m = p;
                 km = depth_key(tiles, p->object);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/config.h"
 #include "objects/object_list.h"
+#include "objects/ordering.h"
 #include "support/small_world.h"
 
 namespace kw {
@@ -50,6 +54,60 @@ TEST_F(ListTest, CreateAppendsZeroRecordsAtTheTail) {
     for (int i = 0; i < 5000; ++i) create_object(game, 0);
     EXPECT_EQ(&game.objects.store[0].object, &a);
     EXPECT_EQ(game.objects.tail->id, 5001);
+}
+
+// The order the list keeps is taken up without reading the links; after
+// every kind of change of the links it must still be the order they give.
+TEST_F(ListTest, OrderKeptFollowsEveryChangeOfTheLinks) {
+    for (int i = 0; i < 12; ++i) {
+        WorldObject& o = create_object(game, 0);
+        o.TileX = o.TileY = 11 - i;  // far from depth order
+    }
+    ObjectList& list = game.objects;
+    auto node = [&](size_t id) { return &list.store[id]; };
+    auto walked = [&] {
+        std::vector<ObjectNode*> out;
+        for (ObjectNode* n = list.head; n != nullptr && out.size() <= list.size(); n = n->next) out.push_back(n);
+        return out;
+    };
+    const std::pair<std::string, std::function<void()>> changes[] = {
+        {"appended", [&] { create_object(game, 0); }},
+        {"two appended", [&] { create_object(game, 0), create_object(game, 0); }},
+        {"exchanged", [&] { swap_objects(list, node(3), node(7)); }},
+        {"neighbours exchanged", [&] { swap_objects(list, node(4), node(4)->next); }},
+        {"one link by hand",
+         [&] {
+             // The head's record leaves the list: the second is the head.
+             ObjectNode* second = list.head->next;
+             list.set_link(second->prev, nullptr);
+             list.set_link(list.head, second);
+         }},
+        {"reversed link by link",
+         [&] {
+             std::vector<ObjectNode*> nodes = walked();
+             for (ObjectNode* n : nodes) {
+                 ObjectNode* const next = n->next;
+                 list.set_link(n->next, n->prev);
+                 list.set_link(n->prev, next);
+             }
+             list.set_link(list.head, nodes.back());
+             list.set_link(list.tail, nodes.front());
+         }},
+        {"relinked as a load does",
+         [&] {
+             std::vector<ObjectNode*> nodes;
+             for (size_t id = 0; id < list.size(); ++id) nodes.push_back(node((id + 4) % list.size()));
+             list.relink(nodes);
+         }},
+        {"ordering pass", [&] { sort_objects(game); }},
+        {"appended after the pass", [&] { create_object(game, 0).TileX = 3; }},
+        {"second ordering pass", [&] { sort_objects(game); }},
+    };
+    for (const auto& [name, change] : changes) {
+        nodes_in_order(list);  // the order kept is the list's before the change
+        change();
+        EXPECT_EQ(nodes_in_order(list), walked()) << name;
+    }
 }
 
 TEST_F(ListTest, StartObjects) {

@@ -95,10 +95,10 @@ TEST_F(OrderingTest, SwapObjectsAdjacentAndApart) {
     // neighbours on both sides so head and tail are not involved.
     for (int i = 0; i < 6; ++i) add_key(i);
     auto node = [&](int32_t id) { return &game.objects.store[static_cast<size_t>(id)]; };
-    swap_objects(node(1), node(2));
+    swap_objects(game.objects, node(1), node(2));
     EXPECT_EQ(ids(), (std::vector<int32_t>{0, 2, 1, 3, 4, 5}));
     expect_well_linked(game.objects);
-    swap_objects(node(2), node(4));
+    swap_objects(game.objects, node(2), node(4));
     EXPECT_EQ(ids(), (std::vector<int32_t>{0, 4, 1, 3, 2, 5}));
     expect_well_linked(game.objects);
 }
@@ -296,19 +296,25 @@ TEST(OrderingReference, SameOrderWhenTheListChangesBetweenPasses) {
         const int32_t x = static_cast<int32_t>(rng() % 40), y = static_cast<int32_t>(rng() % 40);
         copies.add(x, y);
     };
-    auto relink_all = [&](const std::vector<size_t>& places) {
+    // By hand: link by link, the order kept left as it was; as a load does:
+    // the new order kept.
+    auto relink_all = [&](const std::vector<size_t>& places, bool by_hand) {
         for (size_t c = 0; c < PassCopies::count; ++c) {
             ObjectList& l = copies.list(c);
             std::vector<ObjectNode*> nodes;
             for (ObjectNode* p = l.head; p != nullptr; p = p->next) nodes.push_back(p);
             std::vector<ObjectNode*> moved;
             for (size_t i : places) moved.push_back(nodes[i]);
-            for (size_t i = 0; i < moved.size(); ++i) {
-                moved[i]->prev = i > 0 ? moved[i - 1] : nullptr;
-                moved[i]->next = i + 1 < moved.size() ? moved[i + 1] : nullptr;
+            if (!by_hand) {
+                l.relink(moved);
+                continue;
             }
-            l.head = moved.front();
-            l.tail = moved.back();
+            for (size_t i = 0; i < moved.size(); ++i) {
+                l.set_link(moved[i]->prev, i > 0 ? moved[i - 1] : nullptr);
+                l.set_link(moved[i]->next, i + 1 < moved.size() ? moved[i + 1] : nullptr);
+            }
+            l.set_link(l.head, moved.front());
+            l.set_link(l.tail, moved.back());
         }
     };
     for (int i = 0; i < 20; ++i) add_both();
@@ -320,7 +326,7 @@ TEST(OrderingReference, SameOrderWhenTheListChangesBetweenPasses) {
             case 0: add_both(); break;
             case 1:  // two places of the list exchanged by hand
                 std::swap(places[rng() % n], places[rng() % n]);
-                relink_all(places);
+                relink_all(places, true);
                 break;
             case 2: {  // a record walks off
                 const size_t a = rng() % n;
@@ -331,7 +337,7 @@ TEST(OrderingReference, SameOrderWhenTheListChangesBetweenPasses) {
             case 3:  // a whole new order, as a saved game brings
                 if (rng() % 4 == 0) {
                     std::shuffle(places.begin(), places.end(), rng);
-                    relink_all(places);
+                    relink_all(places, false);
                 }
                 break;
             case 4:  // units step one tile each, across their neighbours
