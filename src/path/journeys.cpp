@@ -503,10 +503,12 @@ void trim_routes(PathCaches& c) {
     }
     // The journeys that point at a route gone, or at an earlier route of
     // its slot, go; the others follow their routes to the new slots.
-    std::erase_if(c.journeys, [&](const auto& j) {
+    const auto gone = [&](const auto& j) {
         const Route& r = c.routes[j.second.route];
         return !r.live || r.generation != j.second.generation;
-    });
+    };
+    std::erase_if(c.journeys, gone);
+    std::erase_if(c.step_offs, gone);
     std::vector<uint32_t> moved_to(c.routes.size(), 0);
     std::vector<Route> kept;
     kept.reserve(live);
@@ -518,6 +520,7 @@ void trim_routes(PathCaches& c) {
     c.routes = std::move(kept);
     c.free_routes = {};
     for (auto& [key, ref] : c.journeys) ref.route = moved_to[ref.route];
+    for (auto& [key, ref] : c.step_offs) ref.route = moved_to[ref.route];
 }
 
 uint32_t store_route(PathCaches& c, Route&& r) {
@@ -541,11 +544,42 @@ int32_t advance(PathCaches& c, int32_t stride, uint32_t route, uint32_t position
     Route& r = c.routes[route];
     r.last_use = c.clock;
     const int32_t next = step_from(from, r.move(static_cast<int32_t>(position)), stride);
-    if (position + 1 < static_cast<uint32_t>(r.steps))
-        c.journeys[journey_key(next, r.target)] = {route, position + 1, r.generation};
-    else
+    if (position + 1 < static_cast<uint32_t>(r.steps)) {
+        // A unit already waiting on that tile for the same target has a
+        // route that gives the same steps from there: the two share one.
+        const RouteRef ref{route, position + 1, r.generation};
+        const auto [it, fresh] = c.journeys.try_emplace(journey_key(next, r.target), ref);
+        if (!fresh) it->second = {route, position + 1, r.generation, it->second.others + 1};
+    } else if (!r.shared) {
         free_route(c, route);
+    }
     return next;
+}
+
+// Whether the route a journey points at is still there and walkable ahead
+// of the unit on `from`, the tile at the journey's position; a route with a
+// cell ahead blocked since it was found is dropped.
+bool route_holds(PathCaches& c, int32_t stride, const RouteRef& ref, int32_t from) {
+    Route& r = c.routes[ref.route];
+    // A slot used again since holds another route.
+    if (!r.live || r.generation != ref.generation) return false;
+    // The cells ahead, from the tile after the unit's own to the target, but
+    // those seen open under these walls already (for a unit further on).
+    const int32_t position = static_cast<int32_t>(ref.position);
+    const bool seen = r.checked_epoch == c.wall_epoch;
+    if (seen && position >= r.checked_from) return true;
+    const int32_t end = seen ? r.checked_from : r.steps;
+    int32_t n = from;
+    for (int32_t i = position; i < end;) {
+        n = step_from(n, r.move(i++), stride);
+        if (c.search.closed[static_cast<size_t>(n)] != 0) {
+            free_route(c, ref.route);
+            return false;
+        }
+    }
+    r.checked_epoch = c.wall_epoch;
+    r.checked_from = position;
+    return true;
 }
 
 // The journey's next tile, or -1 when there is no route (or no longer one).
@@ -553,22 +587,11 @@ int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target
     const auto it = c.journeys.find(journey_key(from, target));
     if (it == c.journeys.end()) return -1;
     const RouteRef ref = it->second;
-    c.journeys.erase(it);
-    Route& r = c.routes[ref.route];
-    // A slot used again since holds another route.
-    if (!r.live || r.generation != ref.generation) return -1;
-    if (r.checked_epoch != c.wall_epoch) {
-        // The cells ahead, from the unit's own tile to the target.
-        int32_t n = from;
-        for (int32_t i = static_cast<int32_t>(ref.position);; n = step_from(n, r.move(i++), stride)) {
-            if (c.search.closed[static_cast<size_t>(n)] != 0) {
-                free_route(c, ref.route);
-                return -1;
-            }
-            if (i == r.steps) break;
-        }
-        r.checked_epoch = c.wall_epoch;
-    }
+    if (ref.others > 0)
+        --it->second.others;
+    else
+        c.journeys.erase(it);
+    if (!route_holds(c, stride, ref, from)) return -1;
     return advance(c, stride, ref.route, ref.position, from);
 }
 
@@ -667,14 +690,19 @@ std::vector<int32_t> search_route(int32_t stride, SearchScratch& s, int32_t wave
     return cells;
 }
 
-// A route into the store, its journey waiting on its first tile.
-uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
+// A route to the target into the store, seen open now.
+uint32_t store_new_route(PathCaches& c, Route&& r, int32_t target) {
     r.target = target;
     r.live = true;
     r.checked_epoch = c.wall_epoch;
     r.last_use = c.clock;
+    return store_route(c, std::move(r));
+}
+
+// A route into the store, its journey waiting on its first tile.
+uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
     const int32_t from = r.first;
-    const uint32_t i = store_route(c, std::move(r));
+    const uint32_t i = store_new_route(c, std::move(r), target);
     c.journeys[journey_key(from, target)] = {i, 0, c.routes[i].generation};
     return i;
 }
@@ -716,6 +744,42 @@ void nearest_stop(const DistanceField& f, const int32_t* stops, int32_t count, i
     }
 }
 
+// The step off the blocked tile `from` with no field to tell it. The
+// highest mark is that of the nearest open neighbour, the first of equal
+// ones. Were the tile open, its distance would be one more than that
+// neighbour's, by a walk that does not pass the tile itself, and the first
+// step of its route (the first of left, right, up, down one nearer) would
+// lead there; from there on the route is the neighbour's own. So one route
+// search from the tile, opened for it, gives the step, and the route is kept
+// for every unit made on the tile and sent to the same target, as a
+// building's units are: they walk it one after another. With no route
+// within the wave's reach every mark is 0, and the first open neighbour
+// wins.
+int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target,
+                       int32_t first_open) {
+    const int32_t stride = grid.stride();
+    const uint64_t key = journey_key(from, target);
+    if (const auto it = c.step_offs.find(key); it != c.step_offs.end()) {
+        if (route_holds(c, stride, it->second, from)) return advance(c, stride, it->second.route, 0, from);
+        c.step_offs.erase(it);
+    }
+    uint8_t& own = c.search.closed[static_cast<size_t>(from)];
+    own = open_cell;
+    word_wall_changed(c.search.words, stride, from, false);
+    const std::vector<int32_t> cells = search_route(stride, c.search, wave_top, from, target);
+    own = wall;
+    word_wall_changed(c.search.words, stride, from, true);
+    if (cells.empty()) return first_open;
+    Route r = pack_route(stride, cells);
+    r.shared = true;
+    const uint32_t i = store_new_route(c, std::move(r), target);
+    if (c.step_offs.size() >= demand_limit) c.step_offs.clear();
+    c.step_offs[key] = {i, 0, c.routes[i].generation};
+    const int32_t next = advance(c, stride, i, 0, from);
+    trim_routes(c);
+    return next;
+}
+
 // The step of a unit whose own tile is blocked: the wave runs to the end,
 // and the neighbour with the highest mark wins, a walkable one the wave did
 // not reach counting as 0 against -1 for a blocked one.
@@ -740,25 +804,18 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     }
     if (stop_count == 0) return open[0];
 
-    // Marks from a field when it knows every open neighbour's distance,
-    // else from a search that ends once it has met every open neighbour or
-    // the wave's reach. A field that stops short of the region's end knows
-    // the cells within its reach, and beyond the wave's reach a cell's mark
-    // is 0 in any case.
-    // Units made in a building, all sent to its rally tile, start here: the
-    // field costs about what the search for the neighbours would, and
-    // serves those that follow.
+    // Marks from a field when one is kept that knows every open neighbour's
+    // distance: a field that stops short of the region's end knows the cells
+    // within its reach, and beyond the wave's reach a cell's mark is 0 in
+    // any case.
     const DistanceField* f = find_field(c, target);
-    if (f == nullptr) f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
-    if (f == nullptr) note_demand(c, target);
     const auto knows = [&](const DistanceField& field, int32_t m) {
         return !field.clipped || field.reach >= wave_top - 1 || field.reached(m);
     };
-    if (f != nullptr && !std::all_of(stops, stops + stop_count, [&](int32_t m) { return knows(*f, m); })) f = nullptr;
+    if (f == nullptr || !std::all_of(stops, stops + stop_count, [&](int32_t m) { return knows(*f, m); }))
+        return step_off_route(grid, c, wave_top, from, target, open[0]);
     int32_t distance[4];
-    if (f == nullptr) {
-        breadth_first(c.search, stride, target, stops, stop_count, distance, wave_top - 1);
-    } else if (!f->distance.empty()) {
+    if (!f->distance.empty()) {
         for (int32_t j = 0; j < stop_count; ++j) distance[j] = f->distance_of(stops[j]);
     } else {
         // Every distance of the field lies within the wave's reach, so the
@@ -776,7 +833,6 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
             best_mark = mark;
         }
     }
-    if (f == nullptr) clear_search(c.search, stride, target);
     return best;
 }
 
@@ -803,6 +859,7 @@ void PathCaches::forget_journeys() {
     no_route.clear();
     route_bytes = 0;
     journeys.clear();
+    step_offs.clear();
     demand.clear();
 }
 

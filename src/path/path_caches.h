@@ -134,9 +134,13 @@ struct Route {
     std::vector<uint8_t> moves;
     int32_t target = -1;
     uint32_t generation = 0;     // goes up whenever the slot takes another route
-    uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open
+    uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open,
+    int32_t checked_from = 0;    // those after this step's tile
     uint64_t last_use = 0;
     bool live = false;
+    // Kept past its last step: it starts on a building's tile, and every
+    // unit made there for the same target walks it.
+    bool shared = false;
 
     // The direction of step i, 0 to 3.
     int32_t move(int32_t i) const { return (moves[static_cast<size_t>(i) >> 2] >> ((i & 3) * 2)) & 3; }
@@ -211,6 +215,9 @@ struct RouteRef {
     uint32_t route = 0;
     uint32_t position = 0;    // index of the tile the unit stands on
     uint32_t generation = 0;  // of the route in the slot when the journey was noted
+    // Units besides the first that will ask on that tile: every route that
+    // holds there gives them the same steps.
+    uint32_t others = 0;
 };
 
 struct PathCaches {
@@ -260,6 +267,9 @@ struct PathCaches {
     size_t route_bytes = 0;
     std::unordered_map<uint64_t, RouteRef> journeys;  // (tile, target) -> route
     std::unordered_set<uint64_t> no_route;            // (tile, target) found out of reach ahead
+    // (building tile, target) -> the shared route from there, for the units
+    // made on a blocked tile that step off it.
+    std::unordered_map<uint64_t, RouteRef> step_offs;
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
     // Room for the distance fields (on a 2048 x 2048 map one over the whole

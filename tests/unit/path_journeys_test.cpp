@@ -285,5 +285,95 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
     }
 }
 
+// Workshops making a unit every few frames for their rally tiles, the units
+// walking a step every few frames, so that several stand on one tile at
+// once: every answer is the wave's, with any number of worker threads, a
+// wall built on the way or a cell opened while they walk. On open ground the
+// units of a workshop walk the route its first unit's step found, and no
+// field is made.
+TEST(PathJourneys, UnitsMadeInAWorkshopShareItsRoute) {
+    struct Shop {
+        int32_t x, y, rally_x, rally_y;
+    };
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        std::vector<Shop> shops;
+        std::vector<std::pair<int32_t, int32_t>> walls;  // blocked from the start
+        int32_t change_frame;                            // or -1
+        std::pair<int32_t, int32_t> change;              // the cell then blocked, or opened when it was
+        int32_t wave_top = -1;                           // the wave's reach, or the map's
+        int32_t routes = -1;                             // routes kept at the end, when it is known
+    };
+    const Case cases[] = {
+        {"one workshop on open ground", 40, 12, {{3, 6, 37, 9}}, {}, -1, {}, -1, 1},
+        {"two workshops whose routes meet", 40, 12, {{3, 6, 37, 9}, {3, 2, 37, 9}}, {}, -1, {}},
+        {"a workshop walled on three sides", 30, 9, {{5, 5, 25, 2}}, {{4, 5}, {5, 4}, {5, 6}}, -1, {}, -1, 1},
+        {"a building on the route while units walk it", 40, 12, {{3, 6, 37, 6}}, {}, 30, {12, 6}},
+        {"a building on the workshop's door", 40, 12, {{3, 6, 37, 6}}, {}, 20, {4, 6}},
+        {"a wall opened while units walk", 40, 12, {{3, 6, 37, 6}}, {{20, 4}, {20, 5}, {20, 6}, {20, 7}, {20, 8}},
+         25, {20, 6}},
+        {"the rally tile beyond the wave's reach", 40, 6, {{3, 3, 38, 3}}, {}, -1, {}, 20},
+        {"the rally tile walled off", 30, 6, {{3, 3, 27, 3}}, {{26, 3}, {28, 3}, {27, 2}, {27, 4}}, -1, {}},
+    };
+    constexpr int32_t make_every = 2, step_every = 3;
+    for (const Case& c : cases) {
+        std::vector<int32_t> first;
+        for (int32_t threads : test::thread_counts) {
+            const test::WorkerThreadsScope scope(threads);
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            World w(5);
+            w.fast.reset(c.width, c.height);
+            w.slow.reset(c.width, c.height);
+            if (c.wave_top > 0) w.search.wave_top = w.reference.wave_top = c.wave_top;
+            for (const auto& [x, y] : c.walls) w.set_blocked(x, y, 1);
+            for (const Shop& s : c.shops) w.set_blocked(s.x, s.y, 1);
+            std::vector<int32_t> answers;
+            w.answers = &answers;
+            std::vector<Walker> units;
+            std::vector<int32_t> born;
+            int32_t walked = 0;
+            for (int32_t frame = 0; frame < 4 * (c.width + c.height); ++frame) {
+                if (frame % make_every == 0 && frame < 2 * c.width)
+                    for (const Shop& s : c.shops) {
+                        units.push_back({s.x, s.y, s.rally_x, s.rally_y});
+                        born.push_back(frame);
+                    }
+                if (frame == c.change_frame)
+                    w.set_blocked(c.change.first, c.change.second, w.fast.blocked(c.change.first, c.change.second) ^ 1);
+                std::vector<PathQuestion> questions;
+                std::vector<size_t> asking;
+                for (size_t i = 0; i < units.size(); ++i) {
+                    const Walker& u = units[i];
+                    if ((u.x == u.tx && u.y == u.ty) || (frame - born[i]) % step_every != 0) continue;
+                    questions.push_back({u.x, u.y, u.tx, u.ty});
+                    asking.push_back(i);
+                }
+                prepare_path_steps(w.fast, w.search, questions);
+                for (const size_t i : asking) {
+                    Walker& u = units[i];
+                    if (w.ask(u.x, u.y, u.tx, u.ty) == path_step) {
+                        u.x = w.search.next_step_x;
+                        u.y = w.search.next_step_y;
+                        ++walked;
+                    } else {
+                        u.tx = u.x;
+                        u.ty = u.y;
+                    }
+                }
+                ASSERT_FALSE(HasFailure()) << "frame " << frame;
+            }
+            ASSERT_TRUE(same_cells(w.fast, w.slow));
+            EXPECT_GE(walked, static_cast<int32_t>(units.size()));  // every unit stepped off
+            if (c.routes >= 0) {
+                EXPECT_EQ(w.search.caches().routes.size(), static_cast<size_t>(c.routes));
+                EXPECT_TRUE(w.search.caches().fields.empty());
+            }
+            if (threads == test::thread_counts[0]) first = answers;
+            EXPECT_EQ(first_difference(answers, first), -1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kw
