@@ -145,7 +145,6 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
 // Room for a search of the whole map, on a copy of the walls.
 void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
     if (&s.closed != &walls) s.closed = walls;
-    word_walls_replaced(s.words);
     // Every map cell enters a search's lists at most once; the map cells are
     // fewer than the grid's.
     s.queue.make(walls.size() + 1);
@@ -165,6 +164,7 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
             c.search.closed[n] = blocked[n] != 0 ? wall : 0;
         }
     size_scratch(c.search, c.search.closed);
+    make_word_walls(c.word_walls, grid.stride(), c.search.closed);
     c.regions.make(c.search.closed, grid.stride());
     c.walls_valid = true;
 }
@@ -614,10 +614,11 @@ int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target
 // once and entered only once; a pending cell is marked at the next length,
 // unless the current one reaches it first. The mask tells the states apart:
 // pending holds the distance it will have as pending + d mod 3.
-std::vector<int32_t> search_route(int32_t stride, SearchScratch& s, int32_t wave_top, int32_t from,
-                                  int32_t target) {
+std::vector<int32_t> search_route(int32_t stride, const WordWalls& walls, SearchScratch& s, int32_t wave_top,
+                                  int32_t from, int32_t target) {
     // Most journeys are answered a word of cells at a time.
-    if (std::vector<int32_t> cells; word_route(stride, s.closed, s.words, wave_top, from, target, cells)) return cells;
+    if (std::vector<int32_t> cells; word_route(stride, s.closed, walls, s.words, wave_top, from, target, cells))
+        return cells;
     const int32_t ux = from % stride;
     // Cells before row_start lie above the unit's row, cells from row_end on
     // below it.
@@ -708,7 +709,7 @@ uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
 }
 
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    const std::vector<int32_t> cells = search_route(grid.stride(), c.search, wave_top, from, target);
+    const std::vector<int32_t> cells = search_route(grid.stride(), c.word_walls, c.search, wave_top, from, target);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
@@ -763,12 +764,14 @@ int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int
         if (route_holds(c, stride, it->second, from)) return advance(c, stride, it->second.route, 0, from);
         c.step_offs.erase(it);
     }
+    // The bit rows are every search's: no worker may be reading them.
+    finish_batch(c);
     uint8_t& own = c.search.closed[static_cast<size_t>(from)];
     own = open_cell;
-    word_wall_changed(c.search.words, stride, from, false);
-    const std::vector<int32_t> cells = search_route(stride, c.search, wave_top, from, target);
+    word_wall_changed(c.word_walls, from, false);
+    const std::vector<int32_t> cells = search_route(stride, c.word_walls, c.search, wave_top, from, target);
     own = wall;
-    word_wall_changed(c.search.words, stride, from, true);
+    word_wall_changed(c.word_walls, from, true);
     if (cells.empty()) return first_open;
     Route r = pack_route(stride, cells);
     r.shared = true;
@@ -1048,7 +1051,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         if (t.field)
             b.fields[t.result] = search_field(b.stride, s, *b.regions, t.reach, b.wave_top, t.target);
         else
-            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, s, b.wave_top, t.from, t.target));
+            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, *b.walls, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
     }
 }
@@ -1109,6 +1112,7 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
     auto b = std::make_unique<JourneyBatch>();
     b->field_room = field_room;
     b->regions = &c.regions;
+    b->walls = &c.word_walls;
     b->wave_top = wave_top;
     b->stride = grid.stride();
     b->wall_epoch = c.wall_epoch;
@@ -1210,8 +1214,7 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
     if (now_blocked) c.regions.closing(cell);
     c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
     for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
-    word_wall_changed(c.search.words, grid.stride(), cell, now_blocked);
-    for (SearchScratch& s : c.workers) word_wall_changed(s.words, grid.stride(), cell, now_blocked);
+    word_wall_changed(c.word_walls, cell, now_blocked);
     ++c.wall_epoch;
     // A cell that becomes blocked keeps its label: it is read for open cells
     // only, and the cell beside it that shares it may be open.

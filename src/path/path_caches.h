@@ -208,6 +208,7 @@ struct JourneyBatch {
     std::vector<Route> routes;
     size_t field_room = 0;  // what its fields may take at most
     const RegionLabels* regions = nullptr;  // read, never changed, while it is worked
+    const WordWalls* walls = nullptr;       // the same
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
 
@@ -251,6 +252,7 @@ struct PathCaches {
     SearchScratch search;
     bool walls_valid = false;
     RegionLabels regions;  // kept with the walls
+    WordWalls word_walls;  // and their bit rows, for every search
     // One for each worker thread; their masks follow the walls like the
     // search's own.
     std::vector<SearchScratch> workers;

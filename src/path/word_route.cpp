@@ -86,29 +86,31 @@ uint64_t reversed(uint64_t v) {
     return ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
 }
 
-// The map's open cells as bit rows, from the wall mask, and mirrored.
-void make_open(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& s) {
-    const size_t rows = closed.size() / static_cast<size_t>(stride);
-    const size_t n = static_cast<size_t>(s.row_words = (stride + 63) / 64 + 2);
-    s.open.assign(rows * n, 0);
-    s.mirrored.assign(rows * n, 0);
-    for (size_t y = 0; y < rows; ++y) {
-        uint64_t* const o = s.open.data() + y * n;
-        for (size_t k = 1; k + 1 < n; ++k) {
-            const int32_t x = 64 * static_cast<int32_t>(k - 1);
-            const size_t first = y * static_cast<size_t>(stride) + static_cast<size_t>(x);
-            o[k] = open_bits(closed.data() + first, std::min(64, stride - x), first + 64 <= closed.size());
+// The 64 x 64 bits of a[0..63] transposed: bit i of a[j] goes to bit j of
+// a[i]. Blocks of half the size swap their off-diagonal halves, 32 down to 1.
+void transpose_block(uint64_t* a) {
+    uint64_t m = 0x00000000FFFFFFFFull;
+    for (int32_t j = 32; j != 0; j >>= 1, m ^= m << j)
+        for (int32_t k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
         }
-        // Column x mirrored is column stride - x: the 64 cells of a mirrored
-        // word are those from stride - 64 k + 1 on, reversed.
+}
+
+// The rows of `from` mirrored into `to`: column x at span - x. The 64 cells
+// of a mirrored word k are those from span - 64 k + 65 on, reversed.
+void mirror_rows(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, size_t rows, size_t n, int32_t span) {
+    to.assign(rows * n, 0);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint64_t* const o = from.data() + y * n;
         for (size_t k = 1; k + 1 < n; ++k) {
-            const size_t at = 64 + static_cast<size_t>(stride) + 1 - 64 * k;
+            const size_t at = static_cast<size_t>(span) + 65 - 64 * k;
             const uint64_t low = o[at >> 6] >> (at & 63);
             const uint64_t high = (at & 63) != 0 ? o[(at >> 6) + 1] << (64 - (at & 63)) : 0;
-            s.mirrored[y * n + k] = reversed(low | high);
+            to[y * n + k] = reversed(low | high);
         }
     }
-    s.open_valid = true;
 }
 
 // One search. Levels are made over a box of map words and rows (the
@@ -122,9 +124,10 @@ void make_open(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScra
 // of a level lie in, and the words outside it stay zero.
 class Search {
 public:
-    Search(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
-           int32_t from, int32_t target)
-        : stride_(stride), closed_(closed), scratch_(scratch), wave_top_(wave_top), from_(from), target_(target) {}
+    Search(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
+           int32_t wave_top, int32_t from, int32_t target)
+        : stride_(stride), closed_(closed), walls_(walls), scratch_(scratch), wave_top_(wave_top), from_(from),
+          target_(target) {}
 
     bool run(std::vector<int32_t>& cells);
 
@@ -136,10 +139,13 @@ private:
         return rows + (static_cast<ptrdiff_t>(y - by0_ + 1) * nwb_ - (bk0_ - 1));
     }
     const uint64_t* open_row(int32_t y) const {
-        return open_ + static_cast<size_t>(y) * static_cast<size_t>(scratch_.row_words);
+        return open_ + static_cast<size_t>(y) * static_cast<size_t>(row_words_);
     }
-    // The map cell of column x (of the search's own, mirrored or not) in row y.
-    int32_t cell(int32_t x, int32_t y) const { return y * stride_ + (mirrored_ ? stride_ - x : x); }
+    // The map cell of the search's column x in its row y.
+    int32_t cell(int32_t x, int32_t y) const {
+        const int32_t along = mirrored_ ? span_ - x : x;
+        return across_ ? along * stride_ + y : y * stride_ + along;
+    }
     int32_t& span_lo(uint64_t* fresh, int32_t y) {
         return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_)) * 2];
     }
@@ -159,14 +165,39 @@ private:
     bool in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const;
     bool trace(int32_t level, std::vector<int32_t>& cells) const;
     void straight_trace(std::vector<int32_t>& cells) const;
+    // One step of a route within level 0, where every step goes towards the
+    // target: the step sideways on the map first when its cell is of level
+    // 0 (along the search's rows, or across them when they are the map's
+    // columns).
+    template <class Level0>
+    void next_straight(int32_t& x, int32_t& y, const Level0& level0) const {
+        const int32_t sy = ty_ < y ? -1 : 1;
+        if (across_) {
+            if (y != ty_ && level0(x, y + sy))
+                y += sy;
+            else
+                --x;
+        } else {
+            if (x != tx_ && level0(x - 1, y))
+                --x;
+            else
+                y += sy;
+        }
+    }
 
     const int32_t stride_;
     const std::vector<uint8_t>& closed_;
+    const WordWalls& walls_;
     WordRouteScratch& scratch_;
     const int32_t wave_top_, from_, target_;
     // Columns run the other way when the target lies right of the unit, so
     // that the steps towards the unit on its rectangle run towards higher bits.
     bool mirrored_ = false;
+    // The search's rows are the map's columns (its columns the map's rows)
+    // when the journey runs farther up or down than sideways.
+    bool across_ = false;
+    int32_t span_ = 0;  // a mirrored column x is column span_ - x of the layout
+    int32_t row_words_ = 0;
     const uint64_t* open_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     int32_t ux_ = 0, uy_ = 0, tx_ = 0, ty_ = 0, apart_ = 0, ku_ = 0;
@@ -468,31 +499,28 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     cells.reserve(static_cast<size_t>(length) + 1);
     int32_t x = ux_, y = uy_, l = level;
     cells.push_back(from_);
+    // The map's left, right, up and down in the search's columns and rows.
+    const int32_t side = mirrored_ ? 1 : -1;
+    const int32_t dx[4] = {across_ ? 0 : side, across_ ? 0 : -side, across_ ? side : 0, across_ ? -side : 0};
+    const int32_t dy[4] = {across_ ? -1 : 0, across_ ? 1 : 0, across_ ? 0 : -1, across_ ? 0 : 1};
     for (int32_t step = 0; step < length; ++step) {
-        // At level 0 every step goes towards the target, sideways first when
-        // its cell is of level 0.
         if (l == 0) {
-            const int32_t sy = ty_ < y ? -1 : 1;
-            if (x != tx_ && in_level(x - 1, y, 0, digits))
-                --x;
-            else
-                y += sy;
+            next_straight(x, y, [&](int32_t cx, int32_t cy) { return in_level(cx, cy, 0, digits); });
             cells.push_back(cell(x, y));
             continue;
         }
         // A step away from the unit keeps the level; one towards it lowers it.
-        // Left and right are the other way round in mirrored columns.
-        const int32_t side = mirrored_ ? 1 : -1;
-        const int32_t nx[4] = {x + side, x - side, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        const bool away[4] = {side < 0 ? x <= ux_ : x >= ux_, side < 0 ? x >= ux_ : x <= ux_, y <= uy_, y >= uy_};
         int32_t i = 0;
         for (; i < 4; ++i) {
-            const int32_t want = away[i] ? l : l - 1;
-            if (want >= 0 && in_level(nx[i], ny[i], want, digits)) break;
+            const int32_t nx = x + dx[i], ny = y + dy[i];
+            const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
+            const int32_t want = away ? l : l - 1;
+            if (want >= 0 && in_level(nx, ny, want, digits)) break;
         }
         if (i == 4) return false;  // not so with consistent levels
-        if (!away[i]) --l;
-        x = nx[i], y = ny[i];
+        const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
+        if (!away) --l;
+        x += dx[i], y += dy[i];
         cells.push_back(cell(x, y));
     }
     if (cells.back() != target_) return false;
@@ -501,39 +529,44 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
 }
 
 // The route of level 0: every step goes towards the target, and the step
-// sideways comes first when its cell is made.
+// sideways on the map comes first when its cell is made.
 void Search::straight_trace(std::vector<int32_t>& out) const {
     out.clear();
     out.reserve(static_cast<size_t>(apart_) + 1);
-    const int32_t sx = -1, sy = ty_ < uy_ ? -1 : 1;
     int32_t x = ux_, y = uy_;
     out.push_back(from_);
+    const auto made = [&](int32_t cx, int32_t cy) {
+        const int32_t p = cx + 64;
+        return ((row(reach_, cy)[p >> 6] >> (p & 63)) & 1) != 0;
+    };
     while (x != tx_ || y != ty_) {
-        const int32_t p = x + sx + 64;
-        if (x != tx_ && ((row(reach_, y)[p >> 6] >> (p & 63)) & 1) != 0)
-            x += sx;
-        else
-            y += sy;
+        next_straight(x, y, made);
         out.push_back(cell(x, y));
     }
 }
 
 bool Search::run(std::vector<int32_t>& cells) {
-    width_ = stride_ - 1;
-    height_ = static_cast<int32_t>(closed_.size() / static_cast<size_t>(stride_)) - 2;
+    const int32_t map_width = stride_ - 1;
+    const int32_t map_height = static_cast<int32_t>(closed_.size() / static_cast<size_t>(stride_)) - 2;
     if (closed_[static_cast<size_t>(from_)] != 0 || closed_[static_cast<size_t>(target_)] != 0) return false;
-    ux_ = from_ % stride_, uy_ = from_ / stride_, tx_ = target_ % stride_, ty_ = target_ / stride_;
+    const int32_t fx = from_ % stride_, fy = from_ / stride_, gx = target_ % stride_, gy = target_ / stride_;
+    across_ = std::abs(fy - gy) > std::abs(fx - gx);
+    if (across_) {
+        ux_ = fy, uy_ = fx, tx_ = gy, ty_ = gx;
+        width_ = map_height, height_ = map_width, span_ = map_height + 1;
+    } else {
+        ux_ = fx, uy_ = fy, tx_ = gx, ty_ = gy;
+        width_ = map_width, height_ = map_height, span_ = stride_;
+    }
     mirrored_ = tx_ > ux_;
-    if (mirrored_) ux_ = stride_ - ux_, tx_ = stride_ - tx_;
+    if (mirrored_) ux_ = span_ - ux_, tx_ = span_ - tx_;
     apart_ = std::abs(ux_ - tx_) + std::abs(uy_ - ty_);
     if (apart_ > wave_top_) {
         cells.clear();
         return true;
     }
-    if (!scratch_.open_valid || scratch_.open.size() != closed_.size() / static_cast<size_t>(stride_) *
-                                                             static_cast<size_t>((stride_ + 63) / 64 + 2))
-        make_open(stride_, closed_, scratch_);
-    open_ = (mirrored_ ? scratch_.mirrored : scratch_.open).data();
+    open_ = walls_.open[(across_ ? 2 : 0) + (mirrored_ ? 1 : 0)].data();
+    row_words_ = walls_.row_words[across_ ? 1 : 0];
     choose_box();
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
@@ -566,23 +599,59 @@ bool Search::run(std::vector<int32_t>& cells) {
 
 }  // namespace
 
-void word_walls_replaced(WordRouteScratch& scratch) { scratch.open_valid = false; }
-
-void word_wall_changed(WordRouteScratch& scratch, int32_t stride, int32_t cell, bool now_blocked) {
-    if (!scratch.open_valid) return;
-    const size_t row = static_cast<size_t>(cell / stride) * static_cast<size_t>(scratch.row_words);
-    const auto set = [&](std::vector<uint64_t>& rows, int32_t x) {
-        uint64_t& w = rows[row + static_cast<size_t>((x + 64) >> 6)];
-        const uint64_t bit = uint64_t{1} << ((x + 64) & 63);
-        w = now_blocked ? w & ~bit : w | bit;
-    };
-    set(scratch.open, cell % stride);
-    set(scratch.mirrored, stride - cell % stride);
+void make_word_walls(WordWalls& walls, int32_t stride, const std::vector<uint8_t>& closed) {
+    const size_t rows = closed.size() / static_cast<size_t>(stride);
+    const int32_t height = static_cast<int32_t>(rows) - 2;
+    walls.stride = stride;
+    walls.span_across = height + 1;
+    // The map's rows, columns 0 (the edge) to stride - 1.
+    const size_t n = static_cast<size_t>(walls.row_words[0] = (stride + 63) / 64 + 2);
+    std::vector<uint64_t>& o = walls.open[0];
+    o.assign(rows * n, 0);
+    for (size_t y = 0; y < rows; ++y)
+        for (size_t k = 1; k + 1 < n; ++k) {
+            const int32_t x = 64 * static_cast<int32_t>(k - 1);
+            const size_t first = y * static_cast<size_t>(stride) + static_cast<size_t>(x);
+            o[y * n + k] = open_bits(closed.data() + first, std::min(64, stride - x), first + 64 <= closed.size());
+        }
+    mirror_rows(o, walls.open[1], rows, n, stride);
+    // The map's columns, 0 to stride (the edges on either side), each with
+    // rows 0 to height + 1: 64 rows and 64 columns at a time, transposed.
+    const size_t columns = static_cast<size_t>(stride) + 1;
+    const size_t m = static_cast<size_t>(walls.row_words[1] = (height + 2 + 63) / 64 + 2);
+    std::vector<uint64_t>& t = walls.open[2];
+    t.assign(columns * m, 0);
+    uint64_t block[64];
+    for (size_t y0 = 0; y0 < rows; y0 += 64)
+        for (size_t k = 1; k + 1 < n; ++k) {
+            for (size_t j = 0; j < 64; ++j) block[j] = y0 + j < rows ? o[(y0 + j) * n + k] : 0;
+            transpose_block(block);
+            for (size_t i = 0; i < 64; ++i) {
+                const size_t x = 64 * (k - 1) + i;
+                if (x < columns) t[x * m + y0 / 64 + 1] = block[i];
+            }
+        }
+    mirror_rows(t, walls.open[3], columns, m, height + 1);
 }
 
-bool word_route(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
-                int32_t from, int32_t target, std::vector<int32_t>& cells) {
-    const bool found = Search(stride, closed, scratch, wave_top, from, target).run(cells);
+void word_wall_changed(WordWalls& walls, int32_t cell, bool now_blocked) {
+    if (walls.stride == 0) return;
+    const int32_t x = cell % walls.stride, y = cell / walls.stride;
+    const auto set = [&](int32_t layout, int32_t row, int32_t column) {
+        uint64_t& w = walls.open[layout][static_cast<size_t>(row) * static_cast<size_t>(walls.row_words[layout / 2]) +
+                                         static_cast<size_t>((column + 64) >> 6)];
+        const uint64_t bit = uint64_t{1} << ((column + 64) & 63);
+        w = now_blocked ? w & ~bit : w | bit;
+    };
+    set(0, y, x);
+    set(1, y, walls.stride - x);
+    set(2, x, y);
+    set(3, x, walls.span_across - y);
+}
+
+bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
+                int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells) {
+    const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(cells);
     // A search over a large box leaves no large scratch behind.
     if (scratch.size > (size_t{1} << 21)) {
         scratch.words.reset();

@@ -22,10 +22,18 @@
 // rectangle in words of 64 cells plus its length. A later level costs the
 // words its new cells lie in, so each detour of two steps costs about the
 // cells it adds. Past a bound of work set by the rectangle's size the search
-// gives up and leaves the journey to the cell-by-cell search. When the
-// target lies right of the unit the columns are taken mirrored, so that on
-// the rectangle the spread towards the unit always runs towards higher bits,
-// where one addition carries it along a row's open cells.
+// gives up and leaves the journey to the cell-by-cell search.
+//
+// The search's rows run along the longer side of the rectangle: the map's
+// rows, or its columns when the journey runs farther up or down than
+// sideways (a level costs about a word and a row's visit for each of its
+// rows, and a journey that is long and narrow then takes few rows of many
+// words). When the target lies at the far end of the search's rows from the
+// unit they are taken mirrored, so that on the rectangle the spread towards
+// the unit always runs towards higher bits, where one addition carries it
+// along a row's open cells. The levels are walking distances, the same in
+// any layout; only the route read off them follows the map's order of left,
+// right, up, down.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,15 +42,25 @@
 
 namespace kw {
 
-// What the word search works in: the open cells of the map as bit rows,
-// made from the wall mask by the first search after it was made anew and
-// kept in step with it cell by cell, and the bit rows of the box a search
-// covers, kept from one search to the next.
+// The map's open cells as bit rows, for every search on the map: made from
+// the wall mask when it is made anew and kept in step with it cell by cell,
+// and only read while searches run. Four ways: rows of the map and rows of
+// its columns (the map transposed), each also mirrored. A journey's search
+// runs its rows along the longer side of its rectangle, so that a long and
+// narrow journey takes few rows of many words, not many rows of one.
+struct WordWalls {
+    // By layout (row_layout, column_layout, each then mirrored): rows 0 to
+    // the last of the layout; in each a guard word, then bit 64 + x for
+    // column x, then a guard word. Mirrored, x is at span - x.
+    std::vector<uint64_t> open[4];
+    int32_t row_words[2] = {};  // of the map's rows and of its columns
+    int32_t stride = 0;
+    int32_t span_across = 0;  // the mirror of the columns' layout: the map's height + 1
+};
+
+// What one search works in: the bit rows of the box it covers, kept from one
+// search to the next. Each worker has its own.
 struct WordRouteScratch {
-    std::vector<uint64_t> open;  // rows 0 to H + 1; in each a guard word, then x at bit 64 + x, then a guard word
-    std::vector<uint64_t> mirrored;  // the same with column x at stride - x
-    int32_t row_words = 0;
-    bool open_valid = false;
     std::unique_ptr<uint64_t[]> words;
     size_t size = 0;
     std::vector<int32_t> spans;    // by box row: the words its new cells of a level lie in
@@ -50,17 +68,18 @@ struct WordRouteScratch {
     std::vector<int32_t> marks;    // by box row: the last level with new cells beside it
 };
 
-// The wall mask was made anew.
-void word_walls_replaced(WordRouteScratch& scratch);
+// Makes the bit rows from the wall mask (nonzero where a unit may not
+// step, rows of `stride` bytes with the map's edges walled).
+void make_word_walls(WordWalls& walls, int32_t stride, const std::vector<uint8_t>& closed);
 // One cell of the wall mask became blocked or walkable.
-void word_wall_changed(WordRouteScratch& scratch, int32_t stride, int32_t cell, bool now_blocked);
+void word_wall_changed(WordWalls& walls, int32_t cell, bool now_blocked);
 
-// The route from `from` to `target` on the wall mask `closed` (nonzero where
-// a unit may not step, rows of `stride` bytes with the map's edges walled):
-// true with its cells in `cells`, from the unit's tile to the target, or
-// none when the unit is walled off or farther than wave_top steps; false
-// when the search gave up (cells then untouched). Both ends must be open.
-bool word_route(int32_t stride, const std::vector<uint8_t>& closed, WordRouteScratch& scratch, int32_t wave_top,
-                int32_t from, int32_t target, std::vector<int32_t>& cells);
+// The route from `from` to `target` on the wall mask `closed`, whose bit
+// rows are `walls`: true with its cells in `cells`, from the unit's tile to
+// the target, or none when the unit is walled off or farther than wave_top
+// steps; false when the search gave up (cells then untouched). Both ends
+// must be open.
+bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
+                int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells);
 
 }  // namespace kw

@@ -112,15 +112,17 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
         {"a detour beyond the reach", wall_across, 1, 1, 10, 1, 16},
     };
     WordRouteScratch scratch;
+    WordWalls walls;
     for (const Journey& j : journeys) {
         SCOPED_TRACE(j.what);
         MapGrid g = drawn(j.map);
-        word_walls_replaced(scratch);
+        const std::vector<uint8_t> closed = wall_mask(g);
+        make_word_walls(walls, g.stride(), closed);
         const int32_t top = j.wave_top != 0 ? j.wave_top : first_wave_top(g);
         const std::vector<int32_t> want = distance_route(g, j.ux, j.uy, j.tx, j.ty, top);
         std::vector<int32_t> got{-1};
-        const bool found =
-            word_route(g.stride(), wall_mask(g), scratch, top, g.cell_number(j.ux, j.uy), g.cell_number(j.tx, j.ty), got);
+        const bool found = word_route(g.stride(), closed, walls, scratch, top, g.cell_number(j.ux, j.uy),
+                                      g.cell_number(j.tx, j.ty), got);
         EXPECT_TRUE(found || j.may_leave);
         if (!found) {
             EXPECT_EQ(got, std::vector<int32_t>{-1});
@@ -136,14 +138,15 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
 TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch) {
     std::mt19937 rng(23);
     WordRouteScratch scratch;  // one for all, as a worker keeps it
+    WordWalls walls;
     int32_t asked = 0, answered = 0, routes = 0;
-    for (int32_t map = 0; map < 300; ++map) {
+    for (int32_t map = 0; map < 400; ++map) {
         const int32_t w = std::uniform_int_distribution<int32_t>(1, map % 3 == 0 ? 200 : 40)(rng);
-        const int32_t h = std::uniform_int_distribution<int32_t>(1, 40)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(1, map % 3 == 1 ? 200 : 40)(rng);
         MapGrid g;
         test::random_walls(g, rng, w, h);
         std::vector<uint8_t> closed = wall_mask(g);
-        word_walls_replaced(scratch);
+        make_word_walls(walls, g.stride(), closed);
         const int32_t top = map % 5 == 0 ? std::uniform_int_distribution<int32_t>(1, w + h)(rng) : first_wave_top(g);
         for (int32_t k = 0; k < 12; ++k) {
             // Now and then a cell changes between journeys, as buildings go up and down.
@@ -153,7 +156,7 @@ TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch)
                 const bool now_blocked = !g.blocked(x, y);
                 g.set_blocked(x, y, now_blocked ? 1 : 0);
                 closed[static_cast<size_t>(g.cell_number(x, y))] = now_blocked ? 8 : 0;
-                word_wall_changed(scratch, g.stride(), g.cell_number(x, y), now_blocked);
+                word_wall_changed(walls, g.cell_number(x, y), now_blocked);
             }
             const int32_t ux = std::uniform_int_distribution<int32_t>(1, w)(rng);
             const int32_t uy = std::uniform_int_distribution<int32_t>(1, h)(rng);
@@ -161,7 +164,7 @@ TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch)
             const int32_t ty = std::uniform_int_distribution<int32_t>(1, h)(rng);
             std::vector<int32_t> got{-1};
             const bool open_ends = !g.blocked(ux, uy) && !g.blocked(tx, ty);
-            const bool found = word_route(g.stride(), closed, scratch, top, g.cell_number(ux, uy),
+            const bool found = word_route(g.stride(), closed, walls, scratch, top, g.cell_number(ux, uy),
                                           g.cell_number(tx, ty), got);
             SCOPED_TRACE(testing::Message() << "map " << map << " (" << w << " x " << h << "), from " << ux << ","
                                             << uy << " to " << tx << "," << ty << ", reach " << top);
