@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mapgen/map_generator.h"
+#include "path/path_caches.h"
 #include "path/wave.h"
 #include "support/walk_distances.h"
 #include "world/tiles.h"
@@ -105,6 +106,28 @@ void BM_FarOrder4096(benchmark::State& state) {
     state.counters["steps_found"] = static_cast<double>(steps) / static_cast<double>(i);
 }
 BENCHMARK(BM_FarOrder4096)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// One distance field over the whole generated map, from a target near a
+// corner and from one in the middle, as a batch makes it for units sent
+// from across the map.
+void BM_WholeMapField4096(benchmark::State& state) {
+    static FarMap far;
+    PathSearch search;
+    ready_path_search(far.grid, search);
+    const int32_t wave_top = first_wave_top(far.grid);
+    size_t i = 0;
+    int64_t cells = 0;
+    for (auto _ : state) {
+        const auto& to = i++ % 2 == 0 ? far.orders[0].first : far.orders[4].second;
+        const DistanceField f =
+            make_field(far.grid, search.caches(), wave_top, 0xFFFE, far.grid.cell_number(to.first, to.second));
+        cells += int64_t{f.width} * f.height;
+        benchmark::DoNotOptimize(f.steps.data());
+    }
+    state.counters["ns_a_cell"] =
+        benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeMapField4096)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 }  // namespace kw

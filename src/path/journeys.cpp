@@ -323,73 +323,33 @@ DistanceField search_field(int32_t stride, SearchScratch& s, const RegionLabels&
     f.target = target;
     f.stride = stride;
     // Distances can pass the wave's reach only when the field's reach does;
-    // then every reached cell is listed, for them.
-    std::vector<int32_t> every;
-    breadth_first(s, stride, target, nullptr, 0, nullptr, field_limit, field_limit >= wave_top ? &every : nullptr);
-    f.clipped = s.cut_short;
+    // then the search lists its levels, for them.
+    const FieldFound found = field_search(s.field, s.closed, stride, target, field_limit, field_limit >= wave_top);
+    f.clipped = found.cut_short;
     f.reach = field_limit;
-    f.farthest = s.deepest;
-    const uint8_t* const closed = s.closed.data();
-    const auto is_reached = [&](int32_t n) { return closed[n] >= reached && closed[n] < wall; };
-    // The window: the rows and columns between the first and the last
-    // reached cells, within the square of the largest distance.
-    const Window around = search_window(s, stride, target);
-    const int32_t tx = target % stride, ty = target / stride;
-    int32_t x0 = tx, x1 = tx, y0 = ty, y1 = ty;
-    for (int32_t y = around.y0; y <= around.y1; ++y) {
-        const int32_t row = y * stride;
-        int32_t l = around.x0;
-        while (l <= around.x1 && !is_reached(row + l)) ++l;
-        if (l > around.x1) continue;
-        int32_t r = around.x1;
-        while (!is_reached(row + r)) --r;
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-        x0 = std::min(x0, l);
-        x1 = std::max(x1, r);
-    }
-    f.x0 = x0;
-    f.y0 = y0;
-    f.width = x1 - x0 + 1;
-    f.height = y1 - y0 + 1;
+    f.farthest = found.farthest;
+    f.x0 = found.x0;
+    f.y0 = found.y0;
+    f.width = found.x1 - found.x0 + 1;
+    f.height = found.y1 - found.y0 + 1;
     const size_t cells = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
     // The whole region, and no other under its label: the labels tell its
     // cells.
     const uint16_t region = regions.root(regions.of(target));
     if (!f.clipped && f.farthest < wave_top && region != RegionLabels::shared && region != RegionLabels::none &&
-        regions.cells[region] == s.reached_count) {
+        regions.cells[region] == found.reached) {
         f.labels = &regions;
         f.region = region;
     }
     const bool quarters = f.labels != nullptr;
     f.steps.assign(quarters ? (cells + 3) / 4 : (cells + 1) / 2, 0);
-    // A reached cell's step: the first neighbour whose mark is that of the
-    // level before its own.
-    static constexpr uint8_t level_before[reached + 3] = {0, 0, 0, 0, reached + 2, reached, reached + 1};
-    size_t i = 0;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t n = y * stride + x0; n <= y * stride + x1; ++n, ++i) {
-            if (!is_reached(n)) continue;
-            uint8_t code = DistanceField::at_target;
-            if (n != target) {
-                const uint8_t want = level_before[closed[n]];
-                code = closed[n - 1] == want ? 1 : closed[n + 1] == want ? 2 : closed[n - stride] == want ? 3 : 4;
-            }
-            if (quarters)
-                f.steps[i >> 2] |= static_cast<uint8_t>(((code - 1) & 3) << ((i & 3) * 2));  // the target's is never read
-            else
-                f.steps[i >> 1] |= static_cast<uint8_t>(code << ((i & 1) * 4));
-        }
+    field_steps(s.field, found, target, stride, quarters, f.steps);
     // Distances beyond the wave's reach decide whether a step is given.
     if (f.farthest >= wave_top) {
         f.distance.assign(cells, 0);
-        int32_t d = 0;
-        for (const int32_t n : every) {
-            if (closed[n] != level_mark(d)) ++d;  // the list runs level by level
-            f.distance[static_cast<size_t>(f.spot(n))] = static_cast<uint16_t>(d);
-        }
+        field_distances(s.field, found, f.distance);
     }
-    clear_search(s, stride, target);
+    field_clear(s.field, found);
     return f;
 }
 
@@ -1128,6 +1088,10 @@ void cancel_batch(PathCaches& c, JourneyBatch& b) {
 }
 
 }  // namespace
+
+DistanceField make_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t reach, int32_t target) {
+    return search_field(grid.stride(), c.search, c.regions, reach, wave_top, target);
+}
 
 void ready_workers(PathCaches& c) {
     finish_batch(c);

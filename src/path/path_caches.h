@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/portable.h"
+#include "path/field_search.h"
 #include "path/word_route.h"
 #include "platform/workers.h"
 
@@ -181,6 +182,7 @@ struct SearchScratch {
     // The breadth-first search's level under way and the next.
     ListRoom<int32_t> level, next_level;
     WordRouteScratch words;  // the route search on bit rows
+    FieldBits field;         // the distance fields' search on bit tiles
     bool cut_short = false;  // the last search stopped at its level limit
     int32_t deepest = 0;     // the largest distance the last breadth-first search reached
     size_t reached_count = 0;  // and the cells it reached
@@ -318,6 +320,10 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
 // among questions that prepare_journeys will be given later.
 void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
                     const std::vector<std::pair<int32_t, int32_t>>& questions);
+// The distance field from the target a batch would make, of the given reach
+// and for answers under `wave_top`, on the search's own scratch (after
+// ensure_walls); it is not kept.
+DistanceField make_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t reach, int32_t target);
 // Makes the scratch of the worker threads (after ensure_walls).
 void ready_workers(PathCaches& c);
 // Stops the journeys started, and drops them.

@@ -1,0 +1,258 @@
+#include "path/field_search.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace kw {
+
+namespace {
+
+constexpr uint64_t column_0 = 0x0101010101010101ULL, column_7 = column_0 << 7;
+
+// Bit c of the result for byte c of the eight: whether it is nonzero.
+uint64_t nonzero_bytes(uint64_t v) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t high = (((v & low7) + low7) | v) & ~low7;  // the top bit of each nonzero byte
+    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// Bit c of a byte at bit `width` * c.
+template <int width>
+constexpr auto spread_table() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t c = 0; c < 8; ++c)
+            if ((b >> c) & 1) t[b] |= 1U << (width * c);
+    return t;
+}
+constexpr auto spread_4 = spread_table<4>();
+constexpr auto spread_2 = spread_table<2>();
+
+// ORs `value` into `v` from bit `bit` on; bits past the end are 0.
+void or_bits(std::vector<uint8_t>& v, size_t bit, uint64_t value) {
+    size_t at = bit >> 3;
+    value <<= bit & 7;
+    if (at + 8 <= v.size()) {
+        uint64_t word;
+        std::memcpy(&word, v.data() + at, 8);
+        word |= value;
+        std::memcpy(v.data() + at, &word, 8);
+        return;
+    }
+    for (; value != 0 && at < v.size(); ++at, value >>= 8) v[at] |= static_cast<uint8_t>(value);
+}
+
+// Room for the grid's tiles, with a margin of a row of tiles and one more
+// before them and after, so that the neighbours of every tile can be read.
+void size_bits(FieldBits& b, int32_t across, int32_t down) {
+    if (b.across == across && b.down == down) return;
+    b.across = across;
+    b.down = down;
+    b.words = static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
+    for (std::unique_ptr<uint64_t[]>* a : {&b.walls, &b.seen, &b.level_a, &b.level_b, &b.low, &b.high})
+        *a = std::make_unique<uint64_t[]>(b.words);
+}
+
+size_t margin(const FieldBits& b) { return static_cast<size_t>(b.across) + 1; }
+
+}  // namespace
+
+FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t stride, int32_t target,
+                        int32_t max_level, bool levels) {
+    const int32_t width = stride - 1, height = static_cast<int32_t>(mask.size() / static_cast<size_t>(stride)) - 2;
+    // The tiles cover columns 0 to width + 1 and rows 0 to height + 1: the
+    // edges are walls, and so is what lies beyond them.
+    const int32_t across = (width + 2 + 7) / 8, down = (height + 2 + 7) / 8;
+    size_bits(b, across, down);
+    const int32_t tx = target % stride, ty = target / stride;
+    // The walls of the tiles the search can reach: those within its reach
+    // of the target, along the grid, in either direction.
+    const int64_t r = int64_t{max_level} + 1;
+    const int32_t tx0 = static_cast<int32_t>(std::max<int64_t>(0, (tx - r) >> 3));
+    const int32_t tx1 = static_cast<int32_t>(std::min<int64_t>(across - 1, (tx + r) >> 3));
+    const int32_t ty0 = static_cast<int32_t>(std::max<int64_t>(0, (ty - r) >> 3));
+    const int32_t ty1 = static_cast<int32_t>(std::min<int64_t>(down - 1, (ty + r) >> 3));
+    const size_t base = margin(b);
+    uint64_t* const walls = b.walls.get();
+    for (int32_t y8 = ty0; y8 <= ty1; ++y8) {
+        uint64_t* const row_tiles = walls + base + static_cast<size_t>(y8) * static_cast<size_t>(across);
+        for (int32_t x8 = tx0; x8 <= tx1; ++x8) row_tiles[x8] = 0;
+        for (int32_t row = 0; row < 8; ++row) {
+            const int32_t y = y8 * 8 + row;
+            for (int32_t x8 = tx0; x8 <= tx1; ++x8) {
+                uint64_t bits = 0xFF;
+                const int32_t x = x8 * 8;
+                if (y <= height + 1) {
+                    if (x + 7 <= width) {
+                        uint64_t v;
+                        std::memcpy(&v, mask.data() + static_cast<size_t>(y) * stride + x, 8);
+                        bits = nonzero_bytes(v);
+                    } else {
+                        bits = 0;
+                        for (int32_t c = 0; c < 8; ++c)
+                            if (x + c > width || mask[static_cast<size_t>(y) * stride + x + c] != 0) bits |= 1U << c;
+                    }
+                }
+                row_tiles[x8] |= bits << (8 * row);
+            }
+        }
+    }
+
+    uint64_t* const seen = b.seen.get();
+    uint64_t* now_bits = b.level_a.get();
+    uint64_t* next_bits = b.level_b.get();
+    uint64_t* const low = b.low.get();
+    uint64_t* const high = b.high.get();
+    const size_t up = static_cast<size_t>(across);
+    const auto tile_of = [&](int32_t x, int32_t y) {
+        return base + static_cast<size_t>(y >> 3) * up + static_cast<size_t>(x >> 3);
+    };
+    FieldFound f;
+    const uint32_t start = static_cast<uint32_t>(tile_of(tx, ty));
+    const uint64_t start_bit = uint64_t{1} << ((ty & 7) * 8 + (tx & 7));
+    seen[start] |= start_bit;
+    now_bits[start] = start_bit;
+    b.now.assign(1, {start, start_bit});
+    b.every.clear();
+    if (levels) b.every.push_back({start, start_bit});
+    b.level_start.assign(1, 0);
+    f.reached = 1;
+    uint32_t low_tile = start, high_tile = start;  // the first and the last reached, in tile order
+    int32_t level = 0;
+    for (; level < max_level && !b.now.empty(); ++level) {
+        // Every cell of the level onto its four neighbours, a tile at a time.
+        b.touched.clear();
+        const auto add = [&](size_t t, uint64_t cells) {
+            if (next_bits[t] == 0) b.touched.push_back(static_cast<uint32_t>(t));
+            next_bits[t] |= cells;
+        };
+        for (const FieldBits::Entry& e : b.now) {
+            const uint64_t c = e.cells;
+            add(e.tile, ((c << 1) & ~column_0) | ((c >> 1) & ~column_7) | (c << 8) | (c >> 8));
+            if ((c & column_0) != 0) add(e.tile - 1, (c & column_0) << 7);
+            if ((c & column_7) != 0) add(e.tile + 1, (c & column_7) >> 7);
+            if ((c >> 56) != 0) add(e.tile + up, c >> 56);
+            if ((c & 0xFF) != 0) add(e.tile - up, c << 56);
+        }
+        // The new cells, and the step of each: the first of left, right,
+        // up, down on the level before.
+        b.next.clear();
+        for (const uint32_t t : b.touched) {
+            const uint64_t fresh = next_bits[t] & ~(walls[t] | seen[t]);
+            next_bits[t] = fresh;
+            if (fresh == 0) continue;
+            seen[t] |= fresh;
+            const uint64_t here = now_bits[t];
+            const uint64_t left = fresh & (((here << 1) & ~column_0) | ((now_bits[t - 1] & column_7) >> 7));
+            const uint64_t right =
+                fresh & ~left & (((here >> 1) & ~column_7) | ((now_bits[t + 1] & column_0) << 7));
+            const uint64_t above = fresh & ~(left | right) & ((here << 8) | (now_bits[t - up] >> 56));
+            const uint64_t below = fresh & ~(left | right | above);
+            low[t] |= right | below;
+            high[t] |= above | below;
+            b.next.push_back({t, fresh});
+            f.reached += static_cast<size_t>(std::popcount(fresh));
+            low_tile = std::min(low_tile, t);
+            high_tile = std::max(high_tile, t);
+        }
+        for (const FieldBits::Entry& e : b.now) now_bits[e.tile] = 0;
+        std::swap(now_bits, next_bits);
+        std::swap(b.now, b.next);
+        if (!b.now.empty()) f.farthest = level + 1;
+        if (levels) {
+            b.level_start.push_back(static_cast<uint32_t>(b.every.size()));
+            b.every.insert(b.every.end(), b.now.begin(), b.now.end());
+        }
+    }
+    f.cut_short = !b.now.empty();
+    for (const FieldBits::Entry& e : b.now) now_bits[e.tile] = 0;
+    if (levels) b.level_start.push_back(static_cast<uint32_t>(b.every.size()));
+
+    // The window: the columns and rows from the first reached cell to the
+    // last, found in the rows of tiles between the first and the last
+    // tile reached.
+    const int32_t row0 = static_cast<int32_t>((low_tile - base) / up), row1 = static_cast<int32_t>((high_tile - base) / up);
+    f.x0 = tx;
+    f.x1 = tx;
+    f.y0 = ty;
+    f.y1 = ty;
+    for (int32_t y8 = row0; y8 <= row1; ++y8)
+        for (int32_t x8 = 0; x8 < across; ++x8) {
+            const uint64_t w = seen[base + static_cast<size_t>(y8) * up + static_cast<size_t>(x8)];
+            if (w == 0) continue;
+            uint64_t columns = w | (w >> 32);
+            columns |= columns >> 16;
+            columns |= columns >> 8;
+            columns &= 0xFF;
+            f.x0 = std::min(f.x0, x8 * 8 + std::countr_zero(columns));
+            f.x1 = std::max(f.x1, x8 * 8 + 7 - std::countl_zero(columns << 56));
+            f.y0 = std::min(f.y0, y8 * 8 + std::countr_zero(w) / 8);
+            f.y1 = std::max(f.y1, y8 * 8 + 7 - std::countl_zero(w) / 8);
+        }
+    return f;
+}
+
+void field_steps(const FieldBits& b, const FieldFound& f, int32_t target, int32_t stride, bool quarters,
+                 std::vector<uint8_t>& steps) {
+    const size_t base = margin(b), up = static_cast<size_t>(b.across);
+    const int64_t width = f.x1 - f.x0 + 1;
+    const size_t bits_a_cell = quarters ? 2 : 4;
+    for (int32_t y = f.y0; y <= f.y1; ++y) {
+        const int32_t shift = (y & 7) * 8;
+        const size_t row = base + static_cast<size_t>(y >> 3) * up;
+        for (int32_t x8 = f.x0 >> 3; x8 <= f.x1 >> 3; ++x8) {
+            const size_t t = row + static_cast<size_t>(x8);
+            uint32_t in = static_cast<uint32_t>(b.seen[t] >> shift) & 0xFF;
+            if (in == 0) continue;
+            uint32_t lo = static_cast<uint32_t>(b.low[t] >> shift) & in, hi = static_cast<uint32_t>(b.high[t] >> shift) & in;
+            int64_t i = (y - f.y0) * width + (x8 * 8 - f.x0);
+            if (i < (y - f.y0) * width) {  // the tile begins left of the window, where nothing was reached
+                const int32_t drop = f.x0 - x8 * 8;
+                in >>= drop;
+                lo >>= drop;
+                hi >>= drop;
+                i += drop;
+            }
+            const uint64_t code = quarters ? spread_2[lo] | (spread_2[hi] << 1)
+                                           : uint64_t{spread_4[in]} + spread_4[lo] + 2 * uint64_t{spread_4[hi]};
+            or_bits(steps, static_cast<size_t>(i) * bits_a_cell, code);
+        }
+    }
+    if (!quarters) {
+        const int64_t i = (target / stride - f.y0) * width + (target % stride - f.x0);
+        uint8_t& s = steps[static_cast<size_t>(i >> 1)];
+        const int32_t at = static_cast<int32_t>(i & 1) * 4;
+        s = static_cast<uint8_t>((s & ~(15 << at)) | (5 << at));
+    }
+}
+
+void field_distances(const FieldBits& b, const FieldFound& f, std::vector<uint16_t>& distance) {
+    const size_t base = margin(b), up = static_cast<size_t>(b.across);
+    const int64_t width = f.x1 - f.x0 + 1;
+    for (size_t d = 0; d + 1 < b.level_start.size(); ++d)
+        for (uint32_t k = b.level_start[d]; k < b.level_start[d + 1]; ++k) {
+            const FieldBits::Entry& e = b.every[k];
+            const int32_t x8 = static_cast<int32_t>((e.tile - base) % up), y8 = static_cast<int32_t>((e.tile - base) / up);
+            for (uint64_t c = e.cells; c != 0; c &= c - 1) {
+                const int32_t bit = std::countr_zero(c);
+                const int64_t x = x8 * 8 + (bit & 7), y = y8 * 8 + (bit >> 3);
+                distance[static_cast<size_t>((y - f.y0) * width + (x - f.x0))] = static_cast<uint16_t>(d);
+            }
+        }
+}
+
+void field_clear(FieldBits& b, const FieldFound& f) {
+    const size_t base = margin(b), up = static_cast<size_t>(b.across);
+    for (int32_t y8 = f.y0 >> 3; y8 <= f.y1 >> 3; ++y8)
+        for (int32_t x8 = f.x0 >> 3; x8 <= f.x1 >> 3; ++x8) {
+            const size_t t = base + static_cast<size_t>(y8) * up + static_cast<size_t>(x8);
+            b.seen[t] = 0;
+            b.low[t] = 0;
+            b.high[t] = 0;
+        }
+}
+
+}  // namespace kw

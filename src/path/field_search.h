@@ -1,0 +1,69 @@
+// The breadth-first search of a distance field, on bit tiles: the grid cut
+// into tiles of 8 x 8 cells, each a 64-bit word (bit 8 r + c for the cell in
+// row r, column c of the tile), so that a level of the search is a list of
+// tiles with the bits of its cells in them, and one step of the search is a
+// few shifts a tile. A level of a search over open ground is a diamond,
+// whose slanted edges cross a tile in 8 to 15 levels; the cells a level
+// reaches and those it reads lie in a few hundred kilobytes, where a byte a
+// cell in rows of the map put every cell on a cache line of its own.
+//
+// A breadth-first search's distances are unique, so the order in which a
+// level's tiles are taken up plays no part in what it finds: a cell's step
+// is the first of left, right, up, down among its neighbours on the level
+// before its own, read from that level's bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kw {
+
+// What the search works in, sized to the grid on first use and kept: the
+// walls and the reached cells, two levels, and the step of every reached
+// cell as two bit planes. Between searches every word but the walls' is 0.
+struct FieldBits {
+    int32_t across = 0, down = 0;  // tiles in a row, rows of tiles
+    size_t words = 0;              // of each array, with a margin round the tiles
+    std::unique_ptr<uint64_t[]> walls, seen, level_a, level_b, low, high;
+    struct Entry {
+        uint32_t tile;
+        uint64_t cells;
+    };
+    std::vector<Entry> now, next;
+    std::vector<uint32_t> touched;
+    // With levels asked for: the reached cells, level by level, the first
+    // of level d at every[level_start[d]].
+    std::vector<Entry> every;
+    std::vector<uint32_t> level_start;
+    size_t bytes() const { return 6 * words * sizeof(uint64_t); }
+};
+
+// What a search from the target found: the window of its cells and each
+// cell's code as a distance field keeps it.
+struct FieldFound {
+    int32_t farthest = 0;       // the largest distance reached
+    bool cut_short = false;     // cells lay at the level limit
+    size_t reached = 0;         // cells reached, the target's own included
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the window, in grid columns and rows
+};
+
+// Breadth first from the target over the open cells of the mask (nonzero on
+// walls and the edges; a grid of `stride` columns, the first an edge, and
+// rows 0 and the last edges), expanding cells nearer than max_level. With
+// `levels`, also lists the reached cells' tiles level by level for
+// field_distances.
+FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t stride, int32_t target,
+                        int32_t max_level, bool levels);
+// The codes of the window's cells, row by row from (x0, y0), into `steps`
+// (zero, sized to the window): half a byte a cell (0 not reached, 1 to 4 the
+// step + 1, 5 the target) or with `quarters` a quarter of a byte (the step).
+void field_steps(const FieldBits& b, const FieldFound& f, int32_t target, int32_t stride, bool quarters,
+                 std::vector<uint8_t>& steps);
+// Every reached cell's distance into `distance` (sized to the window), after
+// a search with `levels`.
+void field_distances(const FieldBits& b, const FieldFound& f, std::vector<uint16_t>& distance);
+// Opens the reached cells again, for the next search.
+void field_clear(FieldBits& b, const FieldFound& f);
+
+}  // namespace kw
