@@ -129,5 +129,23 @@ void BM_WholeMapField4096(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeMapField4096)->Unit(benchmark::kMillisecond)->Iterations(6);
 
+void BM_WholeMapField512(benchmark::State& state) {
+    std::mt19937 rng(512);
+    MapGrid grid;
+    blob_map(grid, 512, rng);
+    PathSearch search;
+    ready_path_search(grid, search);
+    const int32_t wave_top = first_wave_top(grid);
+    int64_t cells = 0;
+    for (auto _ : state) {
+        const DistanceField f = make_field(grid, search.caches(), wave_top, 0xFFFE, grid.cell_number(6, 6));
+        cells += int64_t{f.width} * f.height;
+        benchmark::DoNotOptimize(f.steps.data());
+    }
+    state.counters["ns_a_cell"] =
+        benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeMapField512)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 }  // namespace kw

@@ -19,6 +19,15 @@ uint64_t nonzero_bytes(uint64_t v) {
     return ((high >> 7) * 0x0102040810204080ULL) >> 56;
 }
 
+// The set bits of the word (without a processor's own count, which not
+// every processor has).
+int32_t count_bits(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int32_t>((v * 0x0101010101010101ULL) >> 56);
+}
+
 // Bit c of a byte at bit `width` * c.
 template <int width>
 constexpr auto spread_table() {
@@ -51,9 +60,8 @@ void size_bits(FieldBits& b, int32_t across, int32_t down) {
     if (b.across == across && b.down == down) return;
     b.across = across;
     b.down = down;
-    b.words = static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
-    for (std::unique_ptr<uint64_t[]>* a : {&b.walls, &b.seen, &b.level_a, &b.level_b, &b.low, &b.high})
-        *a = std::make_unique<uint64_t[]>(b.words);
+    b.count = static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
+    b.tiles = std::make_unique<FieldBits::Tile[]>(b.count);
 }
 
 size_t margin(const FieldBits& b) { return static_cast<size_t>(b.across) + 1; }
@@ -76,10 +84,10 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
     const int32_t ty0 = static_cast<int32_t>(std::max<int64_t>(0, (ty - r) >> 3));
     const int32_t ty1 = static_cast<int32_t>(std::min<int64_t>(down - 1, (ty + r) >> 3));
     const size_t base = margin(b);
-    uint64_t* const walls = b.walls.get();
+    FieldBits::Tile* const tiles = b.tiles.get();
     for (int32_t y8 = ty0; y8 <= ty1; ++y8) {
-        uint64_t* const row_tiles = walls + base + static_cast<size_t>(y8) * static_cast<size_t>(across);
-        for (int32_t x8 = tx0; x8 <= tx1; ++x8) row_tiles[x8] = 0;
+        FieldBits::Tile* const row_tiles = tiles + base + static_cast<size_t>(y8) * static_cast<size_t>(across);
+        for (int32_t x8 = tx0; x8 <= tx1; ++x8) row_tiles[x8].walls = 0;
         for (int32_t row = 0; row < 8; ++row) {
             const int32_t y = y8 * 8 + row;
             for (int32_t x8 = tx0; x8 <= tx1; ++x8) {
@@ -96,70 +104,74 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
                             if (x + c > width || mask[static_cast<size_t>(y) * stride + x + c] != 0) bits |= 1U << c;
                     }
                 }
-                row_tiles[x8] |= bits << (8 * row);
+                row_tiles[x8].walls |= bits << (8 * row);
             }
         }
     }
 
-    uint64_t* const seen = b.seen.get();
-    uint64_t* now_bits = b.level_a.get();
-    uint64_t* next_bits = b.level_b.get();
-    uint64_t* const low = b.low.get();
-    uint64_t* const high = b.high.get();
     const size_t up = static_cast<size_t>(across);
-    const auto tile_of = [&](int32_t x, int32_t y) {
-        return base + static_cast<size_t>(y >> 3) * up + static_cast<size_t>(x >> 3);
-    };
     FieldFound f;
-    const uint32_t start = static_cast<uint32_t>(tile_of(tx, ty));
+    const uint32_t start = static_cast<uint32_t>(base + static_cast<size_t>(ty >> 3) * up + static_cast<size_t>(tx >> 3));
     const uint64_t start_bit = uint64_t{1} << ((ty & 7) * 8 + (tx & 7));
-    seen[start] |= start_bit;
-    now_bits[start] = start_bit;
+    tiles[start].seen |= start_bit;
     b.now.assign(1, {start, start_bit});
     b.every.clear();
     if (levels) b.every.push_back({start, start_bit});
     b.level_start.assign(1, 0);
-    f.reached = 1;
     uint32_t low_tile = start, high_tile = start;  // the first and the last reached, in tile order
     int32_t level = 0;
+    enum { from_left, from_right, from_above, from_below };
     for (; level < max_level && !b.now.empty(); ++level) {
-        // Every cell of the level onto its four neighbours, a tile at a time.
-        b.touched.clear();
-        const auto add = [&](size_t t, uint64_t cells) {
-            if (next_bits[t] == 0) b.touched.push_back(static_cast<uint32_t>(t));
-            next_bits[t] |= cells;
+        // Every cell of the level onto its four neighbours, a tile at a
+        // time, each neighbour noting the side it is reached from.
+        // Branch-free: whether a cell lies on a tile's edge is a coin toss,
+        // so every neighbouring tile is written to, and listed when it was
+        // not yet and is reached now.
+        b.touched.resize(5 * b.now.size());
+        uint32_t* const touched = b.touched.data();
+        size_t touched_count = 0;
+        const auto add = [&](size_t t, int32_t side, uint64_t cells, bool some) {
+            uint64_t* const from = tiles[t].from;
+            touched[touched_count] = static_cast<uint32_t>(t);
+            touched_count += ((from[0] | from[1] | from[2] | from[3]) == 0) & some;
+            from[side] |= cells;
         };
         for (const FieldBits::Entry& e : b.now) {
             const uint64_t c = e.cells;
-            add(e.tile, ((c << 1) & ~column_0) | ((c >> 1) & ~column_7) | (c << 8) | (c >> 8));
-            if ((c & column_0) != 0) add(e.tile - 1, (c & column_0) << 7);
-            if ((c & column_7) != 0) add(e.tile + 1, (c & column_7) >> 7);
-            if ((c >> 56) != 0) add(e.tile + up, c >> 56);
-            if ((c & 0xFF) != 0) add(e.tile - up, c << 56);
+            add(e.tile, from_left, (c << 1) & ~column_0, true);  // every cell has a neighbour in its tile
+            uint64_t* const from = tiles[e.tile].from;
+            from[from_right] |= (c >> 1) & ~column_7;
+            from[from_above] |= c << 8;
+            from[from_below] |= c >> 8;
+            add(e.tile - 1, from_right, (c & column_0) << 7, (c & column_0) != 0);
+            add(e.tile + 1, from_left, (c & column_7) >> 7, (c & column_7) != 0);
+            add(e.tile + up, from_above, c >> 56, (c >> 56) != 0);
+            add(e.tile - up, from_below, c << 56, (c & 0xFF) != 0);
         }
         // The new cells, and the step of each: the first of left, right,
         // up, down on the level before.
-        b.next.clear();
-        for (const uint32_t t : b.touched) {
-            const uint64_t fresh = next_bits[t] & ~(walls[t] | seen[t]);
-            next_bits[t] = fresh;
-            if (fresh == 0) continue;
-            seen[t] |= fresh;
-            const uint64_t here = now_bits[t];
-            const uint64_t left = fresh & (((here << 1) & ~column_0) | ((now_bits[t - 1] & column_7) >> 7));
-            const uint64_t right =
-                fresh & ~left & (((here >> 1) & ~column_7) | ((now_bits[t + 1] & column_0) << 7));
-            const uint64_t above = fresh & ~(left | right) & ((here << 8) | (now_bits[t - up] >> 56));
-            const uint64_t below = fresh & ~(left | right | above);
-            low[t] |= right | below;
-            high[t] |= above | below;
-            b.next.push_back({t, fresh});
-            f.reached += static_cast<size_t>(std::popcount(fresh));
-            low_tile = std::min(low_tile, t);
-            high_tile = std::max(high_tile, t);
+        b.next.resize(touched_count);
+        FieldBits::Entry* const next = b.next.data();
+        size_t next_count = 0;
+        for (size_t k = 0; k < touched_count; ++k) {
+            const uint32_t t = touched[k];
+            FieldBits::Tile& tile = tiles[t];
+            const uint64_t open = ~(tile.walls | tile.seen);
+            const uint64_t left = tile.from[from_left] & open;
+            const uint64_t right = tile.from[from_right] & open & ~left;
+            const uint64_t above = tile.from[from_above] & open & ~(left | right);
+            const uint64_t below = tile.from[from_below] & open & ~(left | right | above);
+            tile.from[0] = tile.from[1] = tile.from[2] = tile.from[3] = 0;
+            const uint64_t fresh = left | right | above | below;
+            tile.seen |= fresh;
+            tile.low |= right | below;
+            tile.high |= above | below;
+            next[next_count] = {t, fresh};
+            next_count += fresh != 0;
+            low_tile = fresh != 0 && t < low_tile ? t : low_tile;
+            high_tile = fresh != 0 && t > high_tile ? t : high_tile;
         }
-        for (const FieldBits::Entry& e : b.now) now_bits[e.tile] = 0;
-        std::swap(now_bits, next_bits);
+        b.next.resize(next_count);
         std::swap(b.now, b.next);
         if (!b.now.empty()) f.farthest = level + 1;
         if (levels) {
@@ -168,7 +180,6 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
         }
     }
     f.cut_short = !b.now.empty();
-    for (const FieldBits::Entry& e : b.now) now_bits[e.tile] = 0;
     if (levels) b.level_start.push_back(static_cast<uint32_t>(b.every.size()));
 
     // The window: the columns and rows from the first reached cell to the
@@ -181,8 +192,9 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
     f.y1 = ty;
     for (int32_t y8 = row0; y8 <= row1; ++y8)
         for (int32_t x8 = 0; x8 < across; ++x8) {
-            const uint64_t w = seen[base + static_cast<size_t>(y8) * up + static_cast<size_t>(x8)];
+            const uint64_t w = tiles[base + static_cast<size_t>(y8) * up + static_cast<size_t>(x8)].seen;
             if (w == 0) continue;
+            f.reached += static_cast<size_t>(count_bits(w));
             uint64_t columns = w | (w >> 32);
             columns |= columns >> 16;
             columns |= columns >> 8;
@@ -205,9 +217,9 @@ void field_steps(const FieldBits& b, const FieldFound& f, int32_t target, int32_
         const size_t row = base + static_cast<size_t>(y >> 3) * up;
         for (int32_t x8 = f.x0 >> 3; x8 <= f.x1 >> 3; ++x8) {
             const size_t t = row + static_cast<size_t>(x8);
-            uint32_t in = static_cast<uint32_t>(b.seen[t] >> shift) & 0xFF;
+            uint32_t in = static_cast<uint32_t>(b.tiles[t].seen >> shift) & 0xFF;
             if (in == 0) continue;
-            uint32_t lo = static_cast<uint32_t>(b.low[t] >> shift) & in, hi = static_cast<uint32_t>(b.high[t] >> shift) & in;
+            uint32_t lo = static_cast<uint32_t>(b.tiles[t].low >> shift) & in, hi = static_cast<uint32_t>(b.tiles[t].high >> shift) & in;
             int64_t i = (y - f.y0) * width + (x8 * 8 - f.x0);
             if (i < (y - f.y0) * width) {  // the tile begins left of the window, where nothing was reached
                 const int32_t drop = f.x0 - x8 * 8;
@@ -249,9 +261,8 @@ void field_clear(FieldBits& b, const FieldFound& f) {
     for (int32_t y8 = f.y0 >> 3; y8 <= f.y1 >> 3; ++y8)
         for (int32_t x8 = f.x0 >> 3; x8 <= f.x1 >> 3; ++x8) {
             const size_t t = base + static_cast<size_t>(y8) * up + static_cast<size_t>(x8);
-            b.seen[t] = 0;
-            b.low[t] = 0;
-            b.high[t] = 0;
+            FieldBits::Tile& tile = b.tiles[t];
+            tile.seen = tile.low = tile.high = 0;
         }
 }
 

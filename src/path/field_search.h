@@ -19,13 +19,20 @@
 
 namespace kw {
 
-// What the search works in, sized to the grid on first use and kept: the
-// walls and the reached cells, two levels, and the step of every reached
-// cell as two bit planes. Between searches every word but the walls' is 0.
+// What the search works in, sized to the grid on first use and kept: for
+// each tile, on one cache line, its walls, its reached cells, the step of
+// each reached cell as two bit planes, and the cells the level under way
+// reaches from each side. Between searches every word but the walls is 0.
 struct FieldBits {
+    struct alignas(64) Tile {
+        uint64_t walls, seen, low, high;
+        // Cells whose neighbour on the left, right, above, below is on the
+        // level under way.
+        uint64_t from[4];
+    };
     int32_t across = 0, down = 0;  // tiles in a row, rows of tiles
-    size_t words = 0;              // of each array, with a margin round the tiles
-    std::unique_ptr<uint64_t[]> walls, seen, level_a, level_b, low, high;
+    size_t count = 0;              // tiles, with a margin round the grid's
+    std::unique_ptr<Tile[]> tiles;
     struct Entry {
         uint32_t tile;
         uint64_t cells;
@@ -36,7 +43,7 @@ struct FieldBits {
     // of level d at every[level_start[d]].
     std::vector<Entry> every;
     std::vector<uint32_t> level_start;
-    size_t bytes() const { return 6 * words * sizeof(uint64_t); }
+    size_t bytes() const { return count * sizeof(Tile); }
 };
 
 // What a search from the target found: the window of its cells and each

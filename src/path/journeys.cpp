@@ -175,23 +175,21 @@ namespace {
 // distance after another, expanding cells closer than max_level, until a
 // level has reached every stop cell (with no stop cells, to the end).
 // Leaves the distance of each stop cell in stop_distance (-1 when not
-// reached), the largest distance reached in c.deepest, and, when `every` is
-// given, every reached cell in it, level by level. It keeps one level and
-// the next, not every cell it reached; clear_search opens them again.
+// reached) and the largest distance reached in c.deepest. It keeps one level
+// and the next, not every cell it reached; clear_search opens them again.
 //
 // A cell is entered by one load and one store: every neighbour is written to
 // the next level's list and counted only when it was open, without a branch
 // (the list has room for four entries a cell of the level). Raw pointers
 // throughout: a byte store may alias anything.
 void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                   int32_t* stop_distance, int32_t max_level, std::vector<int32_t>* every = nullptr) {
+                   int32_t* stop_distance, int32_t max_level) {
     uint8_t* const closed = c.closed.data();
     closed[source] = level_mark(0);
     if (c.level.size < 4) c.level.make(4);
     int32_t* now = c.level.data();
     now[0] = source;
     size_t now_count = 1;
-    if (every != nullptr) every->assign(1, source);
     c.deepest = 0;
     c.reached_count = 1;
     int32_t left = stop_count;
@@ -232,7 +230,6 @@ void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32
         for (size_t i = 0; i < count; ++i) closed[next[i]] = mark;
         if (count > 0) c.deepest = d;
         c.reached_count += count;
-        if (every != nullptr) every->insert(every->end(), next, next + count);
         std::swap(c.level, c.next_level);
         now = c.level.data();
         now_count = count;
