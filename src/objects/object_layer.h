@@ -16,6 +16,13 @@ namespace kw {
 
 struct ObjectLayer : WorldLayer {
     explicit ObjectLayer(Platform& p) : WorldLayer(p) {}
+    // The grid goes with the layer, after the path search that watches it:
+    // emptied first, it lets the search go without spreading the last wave
+    // into a path_mark layer that nothing reads again (on a large map a
+    // wave over the whole map, and the layer made for it).
+    ~ObjectLayer() { map_grid.reset(0, 0); }
+    ObjectLayer(const ObjectLayer&) = delete;
+    ObjectLayer& operator=(const ObjectLayer&) = delete;
 
     KindList kinds;
     ObjectList objects;
