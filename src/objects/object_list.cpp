@@ -137,15 +137,39 @@ std::vector<ObjectNode*>& objects_in_order(ObjectLayer& game) {
     return nodes_in_order(game.objects);
 }
 
-// The path questions the route rules of an object pass would ask now.
+// Records a part of the route questions reads, in list order.
+constexpr size_t questions_a_part = 1024;
+
+// The path questions the route rules of an object pass would ask now: each
+// part of the list's records gives its own questions on the worker crew,
+// and they are put together in list order.
 std::vector<PathQuestion> route_questions(ObjectLayer& game) {
+    const std::vector<ObjectNode*>& order = objects_in_order(game);
+    const size_t n = order.size();
+    const auto ask = [&](size_t first, size_t end, std::vector<PathQuestion>& questions) {
+        for (size_t i = first; i < end; ++i) {
+            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            const WorldObject& o = order[i]->object;
+            if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
+                is_mobile(game, o))
+                questions.push_back({o.TileX, o.TileY, o.TargetX, o.TargetY});
+        }
+    };
     std::vector<PathQuestion> questions;
-    for (const ObjectNode* node : objects_in_order(game)) {
-        const WorldObject& o = node->object;
-        if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
-            is_mobile(game, o))
-            questions.push_back({o.TileX, o.TileY, o.TargetX, o.TargetY});
+    const size_t parts = (n + questions_a_part - 1) / questions_a_part;
+    if (parts <= 1) {
+        ask(0, n, questions);
+        return questions;
     }
+    std::vector<std::vector<PathQuestion>> asked(parts);
+    run_tasks(static_cast<int32_t>(parts), [&](int32_t k) {
+        const size_t first = static_cast<size_t>(k) * questions_a_part;
+        ask(first, std::min(n, first + questions_a_part), asked[static_cast<size_t>(k)]);
+    });
+    size_t total = 0;
+    for (const std::vector<PathQuestion>& part : asked) total += part.size();
+    questions.reserve(total);
+    for (const std::vector<PathQuestion>& part : asked) questions.insert(questions.end(), part.begin(), part.end());
     return questions;
 }
 

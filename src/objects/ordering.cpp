@@ -55,6 +55,7 @@
 #include "base/numbers.h"
 #include "objects/object_layer.h"
 #include "objects/object_list.h"
+#include "platform/workers.h"
 #include "world/tiles.h"
 
 namespace kw {
@@ -106,6 +107,9 @@ uint32_t float_bits(float f) {
 // coordinates are worked out each time.
 constexpr int32_t depth_table_limit = 1 << 16;
 
+// Records a part of the key pass reads, in list order.
+constexpr size_t keys_a_part = 1024;
+
 class DepthTerms {
 public:
     DepthTerms(ObjectList& list, const TileSet& tiles) : table_(list.depth_terms), tiles_(tiles) {
@@ -117,13 +121,18 @@ public:
         }
     }
 
-    int32_t operator()(int32_t c) {
+    // K(c), from the table where it holds c; the table is left alone, so
+    // several threads may ask at once.
+    int32_t operator()(int32_t c) const {
         if (c >= 0 && static_cast<size_t>(c) < table_.size()) return table_[static_cast<size_t>(c)];
-        if (c < 0 || c >= depth_table_limit) return depth_term(tiles_, c);
+        return depth_term(tiles_, c);
+    }
+    // Widens the table to hold c where c is below the limit.
+    void hold(int32_t c) {
+        if (c < 0 || c >= depth_table_limit || static_cast<size_t>(c) < table_.size()) return;
         const size_t from = table_.size();
         table_.resize(std::max(static_cast<size_t>(c) + 1, std::min(2 * from, static_cast<size_t>(depth_table_limit))));
         for (size_t i = from; i < table_.size(); ++i) table_[i] = depth_term(tiles_, static_cast<int32_t>(i));
-        return table_[static_cast<size_t>(c)];
     }
 
 private:
@@ -375,14 +384,30 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     std::vector<int32_t>& keys = s.keys;
     keys.resize(n);
     DepthTerms term(list, tiles);
-    // The records lie anywhere in memory: the ones a few places ahead are
-    // asked for early.
-    constexpr size_t ahead = 16;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + ahead < n) __builtin_prefetch(&order[i + ahead]->object.TileX);
-        const WorldObject& o = order[i]->object;
-        keys[i] = wrap_add(term(o.TileX), term(o.TileY));
+    // The keys in parts of the list on the worker crew. The records lie
+    // anywhere in memory: the ones a few places ahead are asked for early.
+    // Each part notes the largest coordinate it met, for the table to hold
+    // from the next pass on.
+    const size_t parts = (n + keys_a_part - 1) / keys_a_part;
+    std::vector<int32_t> largest(parts, -1);
+    const auto key_part = [&](int32_t k) {
+        const size_t first = static_cast<size_t>(k) * keys_a_part, end = std::min(n, first + keys_a_part);
+        constexpr size_t ahead = 16;
+        int32_t most = -1;
+        for (size_t i = first; i < end; ++i) {
+            if (i + ahead < end) __builtin_prefetch(&order[i + ahead]->object.TileX);
+            const WorldObject& o = order[i]->object;
+            keys[i] = wrap_add(term(o.TileX), term(o.TileY));
+            most = std::max({most, o.TileX, o.TileY});
+        }
+        largest[static_cast<size_t>(k)] = most;
+    };
+    if (parts > 1) {
+        run_tasks(static_cast<int32_t>(parts), key_part);
+    } else {
+        key_part(0);
     }
+    term.hold(*std::max_element(largest.begin(), largest.end()));
     // No key with a smaller one behind it: the pass exchanges nothing.
     if (std::is_sorted(keys.begin(), keys.end())) return;
 
@@ -427,19 +452,17 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     }
     if (moved.empty() && swept_from == n) return;
 
-    // Only the places that changed are linked anew, with their neighbours'
-    // links towards them.
-    const auto link = [&](size_t i) {
+    // Only the places that changed and their neighbours are linked anew,
+    // each once, in list order.
+    std::vector<uint8_t>& changed = s.changed;
+    changed.assign(n + 2, 0);  // place i at i + 1, with a place of room on either side
+    for (const uint32_t i : moved) changed[i + 1] = 1;
+    std::fill(changed.begin() + static_cast<ptrdiff_t>(swept_from) + 1, changed.end() - 1, 1);
+    for (size_t i = 0; i < n; ++i) {
+        if ((changed[i] | changed[i + 1] | changed[i + 2]) == 0) continue;
         list.set_link(order[i]->prev, i > 0 ? order[i - 1] : nullptr);
         list.set_link(order[i]->next, i + 1 < n ? order[i + 1] : nullptr);
-    };
-    for (const uint32_t i : moved) {
-        link(i);
-        if (i > 0) list.set_link(order[i - 1]->next, order[i]);
-        if (i + 1 < n) list.set_link(order[i + 1]->prev, order[i]);
     }
-    for (size_t i = swept_from; i < n; ++i) link(i);
-    if (swept_from > 0 && swept_from < n) list.set_link(order[swept_from - 1]->next, order[swept_from]);
     list.set_link(list.head, order.front());
     list.set_link(list.tail, order.back());
     list.keep_order();  // order is the list's order now

@@ -38,6 +38,7 @@ struct OrderingScratch {
     std::vector<uint64_t> occupied[2];
     std::vector<uint32_t> candidates;
     std::vector<uint32_t> moved;
+    std::vector<uint8_t> changed;  // places to link anew
     std::vector<CarriedRun> runs;
 };
 

@@ -12,6 +12,7 @@
 #include "objects/object_list.h"
 #include "objects/ordering.h"
 #include "support/reference_ordering.h"
+#include "support/worker_threads.h"
 #include "support/test_game.h"
 
 namespace kw {
@@ -268,20 +269,24 @@ TEST(OrderingReference, SameOrderAfterEveryPass) {
     EXPECT_EQ(lists, 9 * 14 * 3);
 }
 
-// A fresh game's first passes over a few thousand records in creation order.
+// A fresh game's first passes over a few thousand records in creation order,
+// their keys worked out in parts on 1, 2, 4 and 8 threads.
 TEST(OrderingReference, SameOrderOnALargeListInCreationOrder) {
-    std::mt19937 rng(4321);
-    for (const auto& g : {std::pair{64, 32}, std::pair{65, 33}}) {
-        PassCopies copies(rng, g.first, g.second);
-        std::vector<std::pair<int32_t, int32_t>> tiles;
-        for (int32_t y = 1; y <= 50; ++y)
-            for (int32_t x = 1; x <= 50; ++x) tiles.push_back({x, y});
-        std::shuffle(tiles.begin(), tiles.end(), rng);
-        for (const auto& [x, y] : tiles) copies.add(x, y);
-        for (int pass = 0; pass < 3; ++pass) {
-            copies.pass_and_compare(std::to_string(g.first) + "x" + std::to_string(g.second) + " pass " +
-                                    std::to_string(pass + 1));
-            if (::testing::Test::HasFatalFailure()) return;
+    for (const int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        std::mt19937 rng(4321);
+        for (const auto& g : {std::pair{64, 32}, std::pair{65, 33}}) {
+            PassCopies copies(rng, g.first, g.second);
+            std::vector<std::pair<int32_t, int32_t>> tiles;
+            for (int32_t y = 1; y <= 50; ++y)
+                for (int32_t x = 1; x <= 50; ++x) tiles.push_back({x, y});
+            std::shuffle(tiles.begin(), tiles.end(), rng);
+            for (const auto& [x, y] : tiles) copies.add(x, y);
+            for (int pass = 0; pass < 3; ++pass) {
+                copies.pass_and_compare(std::to_string(threads) + " threads, " + std::to_string(g.first) + "x" +
+                                        std::to_string(g.second) + " pass " + std::to_string(pass + 1));
+                if (::testing::Test::HasFatalFailure()) return;
+            }
         }
     }
 }
