@@ -142,124 +142,37 @@ void RegionLabels::opened(const std::vector<uint8_t>& walls, int32_t stride, int
     cells[joined] = joined == shared ? cells[joined] + 1 : joined_cells;
 }
 
-// Room for a search of the whole map, on a copy of the walls.
-void size_scratch(SearchScratch& s, const std::vector<uint8_t>& walls) {
-    if (&s.closed != &walls) s.closed = walls;
-    // Every map cell enters a search's lists at most once; the map cells are
-    // fewer than the grid's.
-    s.queue.make(walls.size() + 1);
-    s.order.make(walls.size());
-    s.later.make(walls.size());
-}
-
 void ensure_walls(const MapGrid& grid, PathCaches& c) {
     if (c.walls_valid) return;
     const size_t stride = static_cast<size_t>(grid.stride());
     const size_t size = stride * (static_cast<size_t>(grid.height) + 2);
-    c.search.closed.assign(size, wall);
+    c.walls.assign(size, wall);
     const std::span<const int32_t> blocked = grid.blocked_cells();
     for (int32_t y = 1; y <= grid.height; ++y)
         for (int32_t x = 1; x <= grid.width; ++x) {
             const size_t n = static_cast<size_t>(grid.cell_number(x, y));
-            c.search.closed[n] = blocked[n] != 0 ? wall : 0;
+            c.walls[n] = blocked[n] != 0 ? wall : 0;
         }
-    size_scratch(c.search, c.search.closed);
-    make_word_walls(c.word_walls, grid.stride(), c.search.closed);
-    c.regions.make(c.search.closed, grid.stride());
+    // The marks of the cell-by-cell searches follow the walls from their
+    // first search on.
+    c.search.marks = {};
+    for (SearchScratch& s : c.workers) s.marks = {};
+    make_word_walls(c.word_walls, grid.stride(), c.walls);
+    c.regions.make(c.walls, grid.stride());
     c.walls_valid = true;
 }
 
 namespace {
 
-// Breadth first from the source over open cells, one level of equal
-// distance after another, expanding cells closer than max_level, until a
-// level has reached every stop cell (with no stop cells, to the end).
-// Leaves the distance of each stop cell in stop_distance (-1 when not
-// reached) and the largest distance reached in c.deepest. It keeps one level
-// and the next, not every cell it reached; clear_search opens them again.
-//
-// A cell is entered by one load and one store: every neighbour is written to
-// the next level's list and counted only when it was open, without a branch
-// (the list has room for four entries a cell of the level). Raw pointers
-// throughout: a byte store may alias anything.
-void breadth_first(SearchScratch& c, int32_t stride, int32_t source, const int32_t* stops, int32_t stop_count,
-                   int32_t* stop_distance, int32_t max_level) {
-    uint8_t* const closed = c.closed.data();
-    closed[source] = level_mark(0);
-    if (c.level.size < 4) c.level.make(4);
-    int32_t* now = c.level.data();
-    now[0] = source;
-    size_t now_count = 1;
-    c.deepest = 0;
-    c.reached_count = 1;
-    int32_t left = stop_count;
-    for (int32_t i = 0; i < stop_count; ++i) stop_distance[i] = -1;
-    // Stops reached by the levels so far, which all lie within `level`.
-    const auto stops_met = [&](int32_t level) {
-        for (int32_t i = 0; i < stop_count; ++i)
-            if (stop_distance[i] < 0 && closed[stops[i]] != open_cell) {
-                stop_distance[i] = level;
-                --left;
-            }
-        return stop_count > 0 && left == 0;
-    };
-    int32_t level = 0;
-    for (; level < max_level && now_count > 0 && !stops_met(level); ++level) {
-        // Room for four entries a cell of the level, and never more than
-        // one past every cell of the grid: a new entry is counted only once.
-        const size_t most = c.closed.size() + 1;
-        const size_t room = std::min(4 * now_count, most);
-        if (c.next_level.size < room) c.next_level.make(std::min(std::max(room, 2 * c.next_level.size), most));
-        int32_t* const next = c.next_level.data();
-        size_t count = 0;
-        const auto enter = [&](int32_t m) {
-            const uint8_t was = closed[m];
-            closed[m] = was | reached;
-            next[count] = m;
-            count += was == open_cell;
-        };
-        for (size_t i = 0; i < now_count; ++i) {
-            const int32_t n = now[i];
-            enter(n - 1);
-            enter(n + 1);
-            enter(n - stride);
-            enter(n + stride);
-        }
-        const int32_t d = level + 1;
-        const uint8_t mark = level_mark(d);
-        for (size_t i = 0; i < count; ++i) closed[next[i]] = mark;
-        if (count > 0) c.deepest = d;
-        c.reached_count += count;
-        std::swap(c.level, c.next_level);
-        now = c.level.data();
-        now_count = count;
-    }
-    if (level == max_level) stops_met(level);
-    c.cut_short = now_count > 0 && stop_count == 0;
-}
-
-// The rows and columns within which a breadth-first search from the source
-// reached every cell: no farther than its largest distance in either.
-struct Window {
-    int32_t x0, x1, y0, y1;
-};
-Window search_window(const SearchScratch& c, int32_t stride, int32_t source) {
-    const int32_t height = static_cast<int32_t>(c.closed.size() / static_cast<size_t>(stride)) - 2;
-    const int32_t x = source % stride, y = source / stride;
-    return {std::max(1, x - c.deepest), std::min(stride - 1, x + c.deepest), std::max(1, y - c.deepest),
-            std::min(height, y + c.deepest)};
-}
-
-// After a breadth-first search: its cells open again, and the walls it
-// brushed walls.
-void clear_search(SearchScratch& c, int32_t stride, int32_t source) {
-    const Window w = search_window(c, stride, source);
-    uint8_t* const closed = c.closed.data();
-    for (int32_t y = w.y0; y <= w.y1; ++y)
-        for (int32_t n = y * stride + w.x0; n <= y * stride + w.x1; ++n) {
-            const uint8_t v = closed[n];
-            closed[n] = v >= reached && v < wall ? open_cell : v;
-        }
+// One cell of the walls, in the mask, its bit rows and the marks of every
+// search made so far; no search may be running.
+void set_wall(PathCaches& c, int32_t cell, bool now_blocked) {
+    const uint8_t v = now_blocked ? wall : open_cell;
+    c.walls[static_cast<size_t>(cell)] = v;
+    word_wall_changed(c.word_walls, cell, now_blocked);
+    if (!c.search.marks.empty()) c.search.marks[static_cast<size_t>(cell)] = v;
+    for (SearchScratch& s : c.workers)
+        if (!s.marks.empty()) s.marks[static_cast<size_t>(cell)] = v;
 }
 
 // The first of left, right, up, down at distance d - 1, for a cell at d.
@@ -314,14 +227,15 @@ DistanceField& keep_field(PathCaches& c, DistanceField&& f) {
 
 // The field of a breadth-first search from the target, expanding cells
 // nearer than `field_limit`, for answers under `wave_top`.
-DistanceField search_field(int32_t stride, SearchScratch& s, const RegionLabels& regions, int32_t field_limit,
+DistanceField search_field(int32_t stride, const std::vector<uint8_t>& walls, SearchScratch& s,
+                           const RegionLabels& regions, int32_t field_limit,
                            int32_t wave_top, int32_t target) {
     DistanceField f;
     f.target = target;
     f.stride = stride;
     // Distances can pass the wave's reach only when the field's reach does;
     // then the search lists its levels, for them.
-    const FieldFound found = field_search(s.field, s.closed, stride, target, field_limit, field_limit >= wave_top);
+    const FieldFound found = field_search(s.field, walls, stride, target, field_limit, field_limit >= wave_top);
     f.clipped = found.cut_short;
     f.reach = field_limit;
     f.farthest = found.farthest;
@@ -396,7 +310,7 @@ DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top,
     if (fields_in_use(c, replaced) + estimate > c.field_budget) return nullptr;
     if (replaced != nullptr) drop_field(c, static_cast<size_t>(replaced - c.fields.data()));
     make_room(c, estimate);
-    DistanceField f = search_field(grid.stride(), c.search, c.regions, reach, wave_top, target);
+    DistanceField f = search_field(grid.stride(), c.walls, c.search, c.regions, reach, wave_top, target);
     c.field_peak = std::max(c.field_peak, c.field_bytes + f.bytes());
     return &keep_field(c, std::move(f));
 }
@@ -529,7 +443,7 @@ bool route_holds(PathCaches& c, int32_t stride, const RouteRef& ref, int32_t fro
     int32_t n = from;
     for (int32_t i = position; i < end;) {
         n = step_from(n, r.move(i++), stride);
-        if (c.search.closed[static_cast<size_t>(n)] != 0) {
+        if (c.walls[static_cast<size_t>(n)] != 0) {
             free_route(c, ref.route);
             return false;
         }
@@ -552,6 +466,16 @@ int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target
     return advance(c, stride, ref.route, ref.position, from);
 }
 
+// The cell-by-cell search's mask on the scratch, a copy of the walls made
+// by its first search, on which it marks the cells it reaches and which it
+// leaves as the walls again; and its lists, with room for every map cell
+// and pages touched only as far as a search reaches.
+void ready_marks(SearchScratch& s, const std::vector<uint8_t>& walls) {
+    if (s.marks.size() != walls.size()) s.marks = walls;
+    s.order.make(walls.size());
+    s.later.make(walls.size());
+}
+
 // The route of one journey: the first of left, right, up, down one step
 // nearer the target, tile after tile. Only cells c with
 // dist(target, c) + |c - unit| <= dist(target, unit) can lie on it or beside
@@ -571,22 +495,23 @@ int32_t follow_route(PathCaches& c, int32_t stride, int32_t from, int32_t target
 // once and entered only once; a pending cell is marked at the next length,
 // unless the current one reaches it first. The mask tells the states apart:
 // pending holds the distance it will have as pending + d mod 3.
-std::vector<int32_t> search_route(int32_t stride, const WordWalls& walls, SearchScratch& s, int32_t wave_top,
-                                  int32_t from, int32_t target) {
+std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& mask, const WordWalls& walls,
+                                  SearchScratch& s, int32_t wave_top, int32_t from, int32_t target) {
     // Most journeys are answered a word of cells at a time.
-    if (std::vector<int32_t> cells; word_route(stride, s.closed, walls, s.words, wave_top, from, target, cells))
+    if (std::vector<int32_t> cells; word_route(stride, mask, walls, s.words, wave_top, from, target, cells))
         return cells;
+    ready_marks(s, mask);
     const int32_t ux = from % stride;
     // Cells before row_start lie above the unit's row, cells from row_end on
     // below it.
     const int32_t row_start = from - ux, row_end = row_start + stride;
-    uint8_t* const closed = s.closed.data();
+    uint8_t* const closed = s.marks.data();
     // The reached cells in the order reached: the lengths' floods run over
     // it, and it lists what to open again afterwards. Both lists have room
     // for every map cell, which enters each at most once.
     SearchScratch::Open* const order = s.order.data();
     SearchScratch::Open* const later = s.later.data();
-    size_t count = 0, waiting = 0;
+    size_t count = 0, waiting = 0, most_waiting = 0;
     const int32_t tx = target % stride;
     int32_t length = std::abs(tx - ux) + std::abs(target / stride - from / stride);
     closed[target] = level_mark(0);
@@ -635,8 +560,10 @@ std::vector<int32_t> search_route(int32_t stride, const WordWalls& walls, Search
             m = static_cast<uint8_t>(m + (reached - pending));
             order[count++] = o;
         }
+        most_waiting = std::max(most_waiting, waiting);
         waiting = 0;
     }
+    most_waiting = std::max(most_waiting, waiting);
     std::vector<int32_t> cells;
     if (d >= 0 && d <= wave_top) {
         cells.reserve(static_cast<size_t>(d) + 1);
@@ -645,6 +572,11 @@ std::vector<int32_t> search_route(int32_t stride, const WordWalls& walls, Search
     }
     for (size_t i = 0; i < count; ++i) closed[order[i].cell] = open_cell;
     for (size_t i = 0; i < waiting; ++i) closed[later[i].cell] = open_cell;
+    // A search over much of a large map leaves no large lists behind.
+    if (std::max(count, most_waiting) * sizeof(SearchScratch::Open) > (size_t{4} << 20)) {
+        s.order = {};
+        s.later = {};
+    }
     return cells;
 }
 
@@ -666,7 +598,7 @@ uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
 }
 
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    const std::vector<int32_t> cells = search_route(grid.stride(), c.word_walls, c.search, wave_top, from, target);
+    const std::vector<int32_t> cells = search_route(grid.stride(), c.walls, c.word_walls, c.search, wave_top, from, target);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
@@ -721,14 +653,11 @@ int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int
         if (route_holds(c, stride, it->second, from)) return advance(c, stride, it->second.route, 0, from);
         c.step_offs.erase(it);
     }
-    // The bit rows are every search's: no worker may be reading them.
+    // The walls are every search's: no worker may be reading them.
     finish_batch(c);
-    uint8_t& own = c.search.closed[static_cast<size_t>(from)];
-    own = open_cell;
-    word_wall_changed(c.word_walls, from, false);
-    const std::vector<int32_t> cells = search_route(stride, c.word_walls, c.search, wave_top, from, target);
-    own = wall;
-    word_wall_changed(c.word_walls, from, true);
+    set_wall(c, from, false);
+    const std::vector<int32_t> cells = search_route(stride, c.walls, c.word_walls, c.search, wave_top, from, target);
+    set_wall(c, from, true);
     if (cells.empty()) return first_open;
     Route r = pack_route(stride, cells);
     r.shared = true;
@@ -749,7 +678,7 @@ int32_t step_off_blocked(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     int32_t open[4];
     int32_t open_count = 0;
     for (int32_t m : around)
-        if (c.search.closed[static_cast<size_t>(m)] == 0) open[open_count++] = m;
+        if (c.walls[static_cast<size_t>(m)] == 0) open[open_count++] = m;
     if (open_count == 0) return -1;
     // Neighbours in another region than the target's are not reached: their
     // marks are 0. The others are the search's stops.
@@ -833,14 +762,14 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     ++c.clock;
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
-    if (c.search.closed[static_cast<size_t>(target)] != 0) return 0;
+    if (c.walls[static_cast<size_t>(target)] != 0) return 0;
     // A unit walled in on its tile, or in another region than the target,
     // needs no search.
-    if (!has_open_neighbour(c.search.closed.data(), stride, from)) return 0;
-    if (c.search.closed[static_cast<size_t>(from)] == 0 && c.regions.apart(from, target)) return 0;
+    if (!has_open_neighbour(c.walls.data(), stride, from)) return 0;
+    if (c.walls[static_cast<size_t>(from)] == 0 && c.regions.apart(from, target)) return 0;
 
     int32_t next = -1;
-    if (c.search.closed[static_cast<size_t>(from)] != 0) {
+    if (c.walls[static_cast<size_t>(from)] != 0) {
         next = step_off_blocked(grid, c, wave_top, from, target);
     } else {
         DistanceField* f = find_field(c, target);
@@ -887,10 +816,10 @@ namespace {
 // the order of the questions, each with its estimated cost.
 void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std::pair<int32_t, int32_t>>& questions,
                 JourneyBatch& b) {
-    const auto open = [&](int32_t n) { return c.search.closed[static_cast<size_t>(n)] == 0; };
+    const auto open = [&](int32_t n) { return c.walls[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
-        return open(from) && open(target) && has_open_neighbour(c.search.closed.data(), grid.stride(), from) &&
+        return open(from) && open(target) && has_open_neighbour(c.walls.data(), grid.stride(), from) &&
                !c.regions.apart(from, target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
                find_field(c, target) == nullptr;
     };
@@ -1006,9 +935,9 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
         if (t.field)
-            b.fields[t.result] = search_field(b.stride, s, *b.regions, t.reach, b.wave_top, t.target);
+            b.fields[t.result] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
         else
-            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, *b.walls, s, b.wave_top, t.from, t.target));
+            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, *b.mask, *b.walls, s, b.wave_top, t.from, t.target));
         b.done[i] = 1;
     }
 }
@@ -1024,8 +953,6 @@ void make_workers(PathCaches& c, size_t helpers) {
     if (c.workers.size() >= helpers) return;
     await_crew(c);  // no worker is on the scratch that moves
     c.workers.resize(helpers);
-    // A worker's mask starts as the walls are now, and is kept so.
-    for (SearchScratch& s : c.workers) size_scratch(s, c.search.closed);
 }
 
 // Sets up to `helpers` workers to the batch, worker w on its own scratch.
@@ -1070,6 +997,7 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
     b->field_room = field_room;
     b->regions = &c.regions;
     b->walls = &c.word_walls;
+    b->mask = &c.walls;
     b->wave_top = wave_top;
     b->stride = grid.stride();
     b->wall_epoch = c.wall_epoch;
@@ -1087,7 +1015,7 @@ void cancel_batch(PathCaches& c, JourneyBatch& b) {
 }  // namespace
 
 DistanceField make_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t reach, int32_t target) {
-    return search_field(grid.stride(), c.search, c.regions, reach, wave_top, target);
+    return search_field(grid.stride(), c.walls, c.search, c.regions, reach, wave_top, target);
 }
 
 void ready_workers(PathCaches& c) {
@@ -1173,13 +1101,11 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
     finish_batch(c);
     if (!c.walls_valid) return;
     if (now_blocked) c.regions.closing(cell);
-    c.search.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
-    for (SearchScratch& s : c.workers) s.closed[static_cast<size_t>(cell)] = now_blocked ? wall : open_cell;
-    word_wall_changed(c.word_walls, cell, now_blocked);
+    set_wall(c, cell, now_blocked);
     ++c.wall_epoch;
     // A cell that becomes blocked keeps its label: it is read for open cells
     // only, and the cell beside it that shares it may be open.
-    if (!now_blocked) c.regions.opened(c.search.closed, grid.stride(), cell);
+    if (!now_blocked) c.regions.opened(c.walls, grid.stride(), cell);
     if (!now_blocked) {
         c.forget_journeys();
         return;

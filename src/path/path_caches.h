@@ -167,25 +167,21 @@ struct ListRoom {
     T& operator[](size_t i) { return entries[i]; }
 };
 
-// What one breadth-first search works in: the wall mask, on which it marks
-// the cells it reaches while it runs, and the reached cells in order. The
+// What one thread's searches work in, beside the walls they all read: the
 // search's own, and one for each worker.
 struct SearchScratch {
-    std::vector<uint8_t> closed;
-    ListRoom<int32_t> queue;
-    // The best-first search for a route: the cells it reached, in order, and
-    // those left pending for the next length, with their columns.
+    // The cell-by-cell route search's: the walls, made by its first search
+    // and kept as they are between searches, with the cells it reaches
+    // marked while it runs.
+    std::vector<uint8_t> marks;
+    // The cells it reached, in order, and those left pending for the next
+    // length, with their columns.
     struct Open {
         int32_t cell, x;
     };
     ListRoom<Open> order, later;
-    // The breadth-first search's level under way and the next.
-    ListRoom<int32_t> level, next_level;
     WordRouteScratch words;  // the route search on bit rows
     FieldBits field;         // the distance fields' search on bit tiles
-    bool cut_short = false;  // the last search stopped at its level limit
-    int32_t deepest = 0;     // the largest distance the last breadth-first search reached
-    size_t reached_count = 0;  // and the cells it reached
 };
 
 // The new journeys of one batch of questions and their searches, worked
@@ -211,6 +207,7 @@ struct JourneyBatch {
     size_t field_room = 0;  // what its fields may take at most
     const RegionLabels* regions = nullptr;  // read, never changed, while it is worked
     const WordWalls* walls = nullptr;       // the same
+    const std::vector<uint8_t>* mask = nullptr;  // the same
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
 
@@ -249,14 +246,15 @@ struct PathCaches {
     std::vector<std::pair<int32_t, int32_t>> blocked_then;
 
     // --- distances and routes
-    // Its mask is like `closed` without the wave: nonzero on blocked cells
-    // and the edges, and between searches the walls as they are.
-    SearchScratch search;
+    // The walls, one mask that every search reads and none writes while
+    // searches run: like `closed` without the wave, nonzero on blocked cells
+    // and the edges.
+    std::vector<uint8_t> walls;
     bool walls_valid = false;
     RegionLabels regions;  // kept with the walls
-    WordWalls word_walls;  // and their bit rows, for every search
-    // One for each worker thread; their masks follow the walls like the
-    // search's own.
+    WordWalls word_walls;  // and their bit rows
+    SearchScratch search;
+    // One for each worker thread.
     std::vector<SearchScratch> workers;
     // The workers' part of the batch under way, on the program's crew.
     WorkerTasks crew;
