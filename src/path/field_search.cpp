@@ -62,6 +62,7 @@ void size_bits(FieldBits& b, int32_t across, int32_t down) {
     b.down = down;
     b.count = static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
     b.tiles = std::make_unique<FieldBits::Tile[]>(b.count);
+    b.walls_known = false;
 }
 
 size_t margin(const FieldBits& b) { return static_cast<size_t>(b.across) + 1; }
@@ -76,37 +77,30 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
     const int32_t across = (width + 2 + 7) / 8, down = (height + 2 + 7) / 8;
     size_bits(b, across, down);
     const int32_t tx = target % stride, ty = target / stride;
-    // The walls of the tiles the search can reach: those within its reach
-    // of the target, along the grid, in either direction.
-    const int64_t r = int64_t{max_level} + 1;
-    const int32_t tx0 = static_cast<int32_t>(std::max<int64_t>(0, (tx - r) >> 3));
-    const int32_t tx1 = static_cast<int32_t>(std::min<int64_t>(across - 1, (tx + r) >> 3));
-    const int32_t ty0 = static_cast<int32_t>(std::max<int64_t>(0, (ty - r) >> 3));
-    const int32_t ty1 = static_cast<int32_t>(std::min<int64_t>(down - 1, (ty + r) >> 3));
     const size_t base = margin(b);
     FieldBits::Tile* const tiles = b.tiles.get();
-    for (int32_t y8 = ty0; y8 <= ty1; ++y8) {
-        FieldBits::Tile* const row_tiles = tiles + base + static_cast<size_t>(y8) * static_cast<size_t>(across);
-        for (int32_t x8 = tx0; x8 <= tx1; ++x8) row_tiles[x8].walls = 0;
-        for (int32_t row = 0; row < 8; ++row) {
-            const int32_t y = y8 * 8 + row;
-            for (int32_t x8 = tx0; x8 <= tx1; ++x8) {
-                uint64_t bits = 0xFF;
-                const int32_t x = x8 * 8;
-                if (y <= height + 1) {
-                    if (x + 7 <= width) {
+    if (!b.walls_known) {
+        for (int32_t y8 = 0; y8 < down; ++y8)
+            for (int32_t x8 = 0; x8 < across; ++x8) {
+                uint64_t walls = 0;
+                for (int32_t row = 0; row < 8; ++row) {
+                    const int32_t y = y8 * 8 + row, x = x8 * 8;
+                    uint64_t bits = 0xFF;
+                    if (y <= height + 1 && x + 7 <= width) {
                         uint64_t v;
                         std::memcpy(&v, mask.data() + static_cast<size_t>(y) * stride + x, 8);
                         bits = nonzero_bytes(v);
-                    } else {
+                    } else if (y <= height + 1) {
                         bits = 0;
                         for (int32_t c = 0; c < 8; ++c)
                             if (x + c > width || mask[static_cast<size_t>(y) * stride + x + c] != 0) bits |= 1U << c;
                     }
+                    walls |= bits << (8 * row);
                 }
-                row_tiles[x8].walls |= bits << (8 * row);
+                tiles[base + static_cast<size_t>(y8) * static_cast<size_t>(across) + static_cast<size_t>(x8)].walls = walls;
             }
-        }
+        b.walls_known = true;
+        b.stride = stride;
     }
 
     const size_t up = static_cast<size_t>(across);
@@ -120,33 +114,41 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
     b.level_start.assign(1, 0);
     uint32_t low_tile = start, high_tile = start;  // the first and the last reached, in tile order
     int32_t level = 0;
-    enum { from_left, from_right, from_above, from_below };
+    enum { from_left, from_right, from_above, from_any };
     for (; level < max_level && !b.now.empty(); ++level) {
         // Every cell of the level onto its four neighbours, a tile at a
-        // time, each neighbour noting the side it is reached from.
-        // Branch-free: whether a cell lies on a tile's edge is a coin toss,
-        // so every neighbouring tile is written to, and listed when it was
-        // not yet and is reached now.
+        // time, each neighbour noting the side it is reached from (a cell
+        // reached from below only among all it is reached from). The
+        // level's own tiles first, each listed once; then the tiles beside
+        // them, listed when they were not yet. Without branches: whether a
+        // cell lies on a tile's edge is a coin toss.
         b.touched.resize(5 * b.now.size());
         uint32_t* const touched = b.touched.data();
         size_t touched_count = 0;
-        const auto add = [&](size_t t, int32_t side, uint64_t cells, bool some) {
+        for (const FieldBits::Entry& e : b.now) {
+            const uint64_t c = e.cells;
+            uint64_t* const from = tiles[e.tile].from;
+            const uint64_t l = (c << 1) & ~column_0, r = (c >> 1) & ~column_7, a = c << 8;
+            from[from_left] |= l;
+            from[from_right] |= r;
+            from[from_above] |= a;
+            from[from_any] |= l | r | a | (c >> 8);
+            touched[touched_count++] = e.tile;
+        }
+        const auto add = [&](size_t t, int32_t side, uint64_t cells) {
             uint64_t* const from = tiles[t].from;
             touched[touched_count] = static_cast<uint32_t>(t);
-            touched_count += ((from[0] | from[1] | from[2] | from[3]) == 0) & some;
+            touched_count += (from[from_any] == 0) & (cells != 0);
             from[side] |= cells;
+            from[from_any] |= cells;
         };
         for (const FieldBits::Entry& e : b.now) {
             const uint64_t c = e.cells;
-            add(e.tile, from_left, (c << 1) & ~column_0, true);  // every cell has a neighbour in its tile
-            uint64_t* const from = tiles[e.tile].from;
-            from[from_right] |= (c >> 1) & ~column_7;
-            from[from_above] |= c << 8;
-            from[from_below] |= c >> 8;
-            add(e.tile - 1, from_right, (c & column_0) << 7, (c & column_0) != 0);
-            add(e.tile + 1, from_left, (c & column_7) >> 7, (c & column_7) != 0);
-            add(e.tile + up, from_above, c >> 56, (c >> 56) != 0);
-            add(e.tile - up, from_below, c << 56, (c & 0xFF) != 0);
+            const size_t t = e.tile;
+            add(t - 1, from_right, (c & column_0) << 7);
+            add(t + 1, from_left, (c & column_7) >> 7);
+            add(t + up, from_above, c >> 56);
+            add(t - up, from_any, c << 56);
         }
         // The new cells, and the step of each: the first of left, right,
         // up, down on the level before.
@@ -160,7 +162,7 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
             const uint64_t left = tile.from[from_left] & open;
             const uint64_t right = tile.from[from_right] & open & ~left;
             const uint64_t above = tile.from[from_above] & open & ~(left | right);
-            const uint64_t below = tile.from[from_below] & open & ~(left | right | above);
+            const uint64_t below = tile.from[from_any] & open & ~(left | right | above);
             tile.from[0] = tile.from[1] = tile.from[2] = tile.from[3] = 0;
             const uint64_t fresh = left | right | above | below;
             tile.seen |= fresh;
@@ -254,6 +256,17 @@ void field_distances(const FieldBits& b, const FieldFound& f, std::vector<uint16
                 distance[static_cast<size_t>((y - f.y0) * width + (x - f.x0))] = static_cast<uint16_t>(d);
             }
         }
+}
+
+void field_walls_replaced(FieldBits& b) { b.walls_known = false; }
+
+void field_wall_changed(FieldBits& b, int32_t cell, bool blocked) {
+    if (!b.walls_known) return;
+    const int32_t stride = b.stride;
+    const int32_t x = cell % stride, y = cell / stride;
+    const uint64_t bit = uint64_t{1} << ((y & 7) * 8 + (x & 7));
+    uint64_t& walls = b.tiles[margin(b) + static_cast<size_t>(y >> 3) * static_cast<size_t>(b.across) + static_cast<size_t>(x >> 3)].walls;
+    walls = blocked ? walls | bit : walls & ~bit;
 }
 
 void field_clear(FieldBits& b, const FieldFound& f) {

@@ -20,19 +20,24 @@
 namespace kw {
 
 // What the search works in, sized to the grid on first use and kept: for
-// each tile, on one cache line, its walls, its reached cells, the step of
+// each tile, on one cache line, its walls (those of the mask, read once and
+// then kept up to date), its reached cells, the step of
 // each reached cell as two bit planes, and the cells the level under way
 // reaches from each side. Between searches every word but the walls is 0.
 struct FieldBits {
     struct alignas(64) Tile {
         uint64_t walls, seen, low, high;
-        // Cells whose neighbour on the left, right, above, below is on the
-        // level under way.
+        // Cells whose neighbour on the left, right, above, and on any side
+        // is on the level under way.
         uint64_t from[4];
     };
     int32_t across = 0, down = 0;  // tiles in a row, rows of tiles
     size_t count = 0;              // tiles, with a margin round the grid's
     std::unique_ptr<Tile[]> tiles;
+    // Whether the tiles' walls are those of the mask, kept so as cells are
+    // blocked and opened; else the next search reads them from the mask.
+    bool walls_known = false;
+    int32_t stride = 0;  // of the grid the walls were read from
     struct Entry {
         uint32_t tile;
         uint64_t cells;
@@ -70,6 +75,10 @@ void field_steps(const FieldBits& b, const FieldFound& f, int32_t target, int32_
 // Every reached cell's distance into `distance` (sized to the window), after
 // a search with `levels`.
 void field_distances(const FieldBits& b, const FieldFound& f, std::vector<uint16_t>& distance);
+// The mask is another: the walls are read again by the next search.
+void field_walls_replaced(FieldBits& b);
+// A map cell of the mask became blocked or open.
+void field_wall_changed(FieldBits& b, int32_t cell, bool blocked);
 // Opens the reached cells again, for the next search.
 void field_clear(FieldBits& b, const FieldFound& f);
 

@@ -157,6 +157,8 @@ void ensure_walls(const MapGrid& grid, PathCaches& c) {
     // first search on.
     c.search.marks = {};
     for (SearchScratch& s : c.workers) s.marks = {};
+    field_walls_replaced(c.search.field);
+    for (SearchScratch& s : c.workers) field_walls_replaced(s.field);
     make_word_walls(c.word_walls, grid.stride(), c.walls);
     c.regions.make(c.walls, grid.stride());
     c.walls_valid = true;
@@ -170,6 +172,8 @@ void set_wall(PathCaches& c, int32_t cell, bool now_blocked) {
     const uint8_t v = now_blocked ? wall : open_cell;
     c.walls[static_cast<size_t>(cell)] = v;
     word_wall_changed(c.word_walls, cell, now_blocked);
+    field_wall_changed(c.search.field, cell, now_blocked);
+    for (SearchScratch& s : c.workers) field_wall_changed(s.field, cell, now_blocked);
     if (!c.search.marks.empty()) c.search.marks[static_cast<size_t>(cell)] = v;
     for (SearchScratch& s : c.workers)
         if (!s.marks.empty()) s.marks[static_cast<size_t>(cell)] = v;
