@@ -36,15 +36,7 @@ void ObjectList::append(ObjectNode& node) {
 }
 
 void ObjectList::relink(const std::vector<ObjectNode*>& order) {
-    const size_t n = order.size();
-    for (size_t i = 0; i < n; ++i) {
-        set_link(order[i]->prev, i > 0 ? order[i - 1] : nullptr);
-        set_link(order[i]->next, i + 1 < n ? order[i + 1] : nullptr);
-    }
-    set_link(head, n > 0 ? order.front() : nullptr);
-    set_link(tail, n > 0 ? order.back() : nullptr);
-    if (&order != &last_order) last_order = order;
-    keep_order();
+    relink_places(order, std::vector<uint8_t>(order.size() + 2, 1));
 }
 
 void set_start_values(const ObjectLayer& game, WorldObject& object, int32_t tile_x, int32_t tile_y) {
@@ -111,6 +103,38 @@ void run_object_rule(ObjectLayer& game, WorldObject& object) {
     } else if (object.Stepping == 0 && object.State == state_building) {
         build_rule(game, object);
     }
+}
+
+namespace {
+
+// Places a part of relink_places links.
+constexpr size_t links_a_part = 1024;
+
+}  // namespace
+
+void ObjectList::relink_places(const std::vector<ObjectNode*>& order, const std::vector<uint8_t>& changed) {
+    const size_t n = order.size();
+    const auto link_part = [&](int32_t k) {
+        const size_t first = static_cast<size_t>(k) * links_a_part, end = std::min(n, first + links_a_part);
+        for (size_t i = first; i < end; ++i) {
+            if ((changed[i] | changed[i + 1] | changed[i + 2]) == 0) continue;
+            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->prev, 1);
+            ObjectNode& node = *order[i];
+            node.prev.to_ = i > 0 ? order[i - 1] : nullptr;
+            node.next.to_ = i + 1 < n ? order[i + 1] : nullptr;
+        }
+    };
+    const size_t parts = (n + links_a_part - 1) / links_a_part;
+    if (parts > 1) {
+        run_tasks(static_cast<int32_t>(parts), link_part);
+    } else if (parts == 1) {
+        link_part(0);
+    }
+    ++link_changes;  // for all the parts' writes
+    set_link(head, n > 0 ? order.front() : nullptr);
+    set_link(tail, n > 0 ? order.back() : nullptr);
+    if (&order != &last_order) last_order = order;
+    keep_order();
 }
 
 std::vector<ObjectNode*>& nodes_in_order(ObjectList& list) {

@@ -102,6 +102,11 @@ struct ObjectList {
     // Links the list through `order` (every node of the list once), which
     // becomes the order kept.
     void relink(const std::vector<ObjectNode*>& order);
+    // Links the list through `order` (every node of the list once) where it
+    // changed: place i where changed[i], changed[i + 1] or changed[i + 2] is
+    // set (changed[i + 1] stands for place i itself), each in its own node,
+    // in parts on the worker crew. `order` becomes the order kept.
+    void relink_places(const std::vector<ObjectNode*>& order, const std::vector<uint8_t>& changed);
     // True when the order kept is the front of the list as it is now.
     bool order_current() const { return !last_order.empty() && order_stamp == link_changes; }
     // Declares last_order the front of the list as it is now; the caller has

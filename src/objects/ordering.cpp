@@ -452,20 +452,12 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
     }
     if (moved.empty() && swept_from == n) return;
 
-    // Only the places that changed and their neighbours are linked anew,
-    // each once, in list order.
+    // Only the places that changed and their neighbours are linked anew.
     std::vector<uint8_t>& changed = s.changed;
     changed.assign(n + 2, 0);  // place i at i + 1, with a place of room on either side
     for (const uint32_t i : moved) changed[i + 1] = 1;
     std::fill(changed.begin() + static_cast<ptrdiff_t>(swept_from) + 1, changed.end() - 1, 1);
-    for (size_t i = 0; i < n; ++i) {
-        if ((changed[i] | changed[i + 1] | changed[i + 2]) == 0) continue;
-        list.set_link(order[i]->prev, i > 0 ? order[i - 1] : nullptr);
-        list.set_link(order[i]->next, i + 1 < n ? order[i + 1] : nullptr);
-    }
-    list.set_link(list.head, order.front());
-    list.set_link(list.tail, order.back());
-    list.keep_order();  // order is the list's order now
+    list.relink_places(order, changed);
 }
 
 void sort_objects(ObjectLayer& game) {
