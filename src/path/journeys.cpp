@@ -500,10 +500,26 @@ void ready_marks(SearchScratch& s, const std::vector<uint8_t>& walls) {
 // unless the current one reaches it first. The mask tells the states apart:
 // pending holds the distance it will have as pending + d mod 3.
 std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& mask, const WordWalls& walls,
-                                  SearchScratch& s, int32_t wave_top, int32_t from, int32_t target) {
+                                  const std::vector<Cut>& cuts, SearchScratch& s, int32_t wave_top, int32_t from,
+                                  int32_t target, bool* by_cells = nullptr) {
+    // A journey through a cut is the cut's field to it and its route on.
+    for (const Cut& cut : cuts) {
+        if (from == cut.cell || target == cut.cell) continue;
+        const uint8_t a = cut.part[static_cast<size_t>(from)], b = cut.part[static_cast<size_t>(target)];
+        if (a == Cut::no_part || b == Cut::no_part || a == b) continue;
+        std::vector<int32_t> cells;
+        for (int32_t n = from; n != cut.cell; n = cut.field.next(n)) cells.push_back(n);
+        const std::vector<int32_t> on =
+            search_route(stride, mask, walls, cuts, s, wave_top, cut.cell, target, by_cells);
+        // Beyond the wave's reach from the cut on, or with the walk to it.
+        if (on.empty() || cells.size() + on.size() - 1 > static_cast<size_t>(wave_top)) return {};
+        cells.insert(cells.end(), on.begin(), on.end());
+        return cells;
+    }
     // Most journeys are answered a word of cells at a time.
     if (std::vector<int32_t> cells; word_route(stride, mask, walls, s.words, wave_top, from, target, cells))
         return cells;
+    if (by_cells != nullptr) *by_cells = true;
     ready_marks(s, mask);
     const int32_t ux = from % stride;
     // Cells before row_start lie above the unit's row, cells from row_end on
@@ -601,12 +617,84 @@ uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
     return i;
 }
 
+// A cell of the route walled on two opposite sides and open on the other
+// two, whose two open sides lie in different parts of its region once it is
+// closed, into the cuts: the first such cell not tried before, trying at
+// most two. Only in regions of up to a million cells, where a search over
+// one costs a few milliseconds.
+void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r) {
+    finish_batch(c);  // no worker reads the cuts while they change
+    const uint8_t* const walls = c.walls.data();
+    const auto open = [&](int32_t n) { return walls[n] == open_cell; };
+    int32_t tries = 0;
+    int32_t n = r.first;
+    for (int32_t i = 0; i + 1 < r.steps && tries < 2; ++i) {
+        n = step_from(n, r.move(i), stride);
+        const bool across = open(n - 1) && open(n + 1) && !open(n - stride) && !open(n + stride);
+        const bool along = !open(n - 1) && !open(n + 1) && open(n - stride) && open(n + stride);
+        if (!across && !along) continue;
+        if (std::find(c.not_cuts.begin(), c.not_cuts.end(), n) != c.not_cuts.end()) continue;
+        if (std::any_of(c.cuts.begin(), c.cuts.end(), [&](const Cut& k) { return k.cell == n; })) continue;
+        const uint16_t region = c.regions.root(c.regions.of(n));
+        if (region == RegionLabels::shared || region == RegionLabels::none || c.regions.cells[region] > (1u << 20))
+            return;
+        ++tries;
+        // The parts beside the cell, breadth first so that a way round from
+        // one side to the other is found near the cell.
+        Cut cut;
+        cut.cell = n;
+        cut.part.assign(c.walls.size(), Cut::no_part);
+        const int32_t sides[4] = {n - 1, n + 1, n - stride, n + stride};
+        std::vector<int32_t> queue;
+        bool apart = true;
+        for (uint8_t k = 0; k < 4 && apart; ++k) {
+            const int32_t first = sides[k];
+            if (!open(first) || cut.part[static_cast<size_t>(first)] != Cut::no_part) continue;
+            queue.assign(1, first);
+            cut.part[static_cast<size_t>(first)] = k;
+            for (size_t q = 0; q < queue.size() && apart; ++q)
+                for (const int32_t m : {queue[q] - 1, queue[q] + 1, queue[q] - stride, queue[q] + stride}) {
+                    if (m == n || !open(m) || cut.part[static_cast<size_t>(m)] != Cut::no_part) continue;
+                    cut.part[static_cast<size_t>(m)] = k;
+                    queue.push_back(m);
+                    // Both open sides in one part: no cut.
+                    if (k == 0 && std::all_of(sides, sides + 4, [&](int32_t x) {
+                            return !open(x) || cut.part[static_cast<size_t>(x)] == 0;
+                        }))
+                        apart = false;
+                }
+        }
+        if (apart) {
+            cut.field = search_field(stride, c.walls, c.search, c.regions, c.field_limit, wave_top, n);
+            apart = !cut.field.clipped;
+        }
+        if (!apart) {
+            if (c.not_cuts.size() >= 256) c.not_cuts.clear();
+            c.not_cuts.push_back(n);
+            continue;
+        }
+        const size_t bytes = cut.bytes();
+        while (!c.cuts.empty() && (c.cut_bytes + bytes > c.cut_budget || c.cuts.size() >= 16)) {
+            c.cut_bytes -= c.cuts.front().bytes();
+            c.cuts.erase(c.cuts.begin());
+        }
+        if (c.cut_bytes + bytes > c.cut_budget) return;
+        c.cut_bytes += bytes;
+        c.cuts.push_back(std::move(cut));
+        return;
+    }
+}
+
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
-    const std::vector<int32_t> cells = search_route(grid.stride(), c.walls, c.word_walls, c.search, wave_top, from, target);
+    bool by_cells = false;
+    const std::vector<int32_t> cells =
+        search_route(grid.stride(), c.walls, c.word_walls, c.cuts, c.search, wave_top, from, target, &by_cells);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
-        const uint32_t i = keep_route(c, pack_route(grid.stride(), cells), target);
+        Route r = pack_route(grid.stride(), cells);
+        if (by_cells) find_cut(c, grid.stride(), wave_top, r);
+        const uint32_t i = keep_route(c, std::move(r), target);
         c.journeys.erase(journey_key(from, target));
         next = advance(c, grid.stride(), i, 0, from);
     }
@@ -660,7 +748,8 @@ int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int
     // The walls are every search's: no worker may be reading them.
     finish_batch(c);
     set_wall(c, from, false);
-    const std::vector<int32_t> cells = search_route(stride, c.walls, c.word_walls, c.search, wave_top, from, target);
+    // Opened, the tile may join the parts of a cut.
+    const std::vector<int32_t> cells = search_route(stride, c.walls, c.word_walls, {}, c.search, wave_top, from, target);
     set_wall(c, from, true);
     if (cells.empty()) return first_open;
     Route r = pack_route(stride, cells);
@@ -754,6 +843,9 @@ void PathCaches::forget_journeys() {
     journeys.clear();
     step_offs.clear();
     demand.clear();
+    cuts.clear();
+    not_cuts.clear();
+    cut_bytes = 0;
 }
 
 int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from_x, int32_t from_y, int32_t to_x,
@@ -925,7 +1017,7 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
             b.fields[t.result] = std::move(earlier.fields[e.result]);
         else
             b.routes[t.result] = std::move(earlier.routes[e.result]);
-        b.done[i] = 1;
+        b.done[i] = earlier.done[it->second];
         found.erase(it);  // a result moves once
     }
 }
@@ -938,11 +1030,14 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         if (k >= b.by_cost.size()) return;
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
+        // Done, or done by the cell-by-cell search (whose route may show a cut).
+        bool by_cells = false;
         if (t.field)
             b.fields[t.result] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
         else
-            b.routes[t.result] = pack_route(b.stride, search_route(b.stride, *b.mask, *b.walls, s, b.wave_top, t.from, t.target));
-        b.done[i] = 1;
+            b.routes[t.result] = pack_route(
+                b.stride, search_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, t.from, t.target, &by_cells));
+        b.done[i] = by_cells ? 2 : 1;
     }
 }
 
@@ -987,6 +1082,9 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
                 if (c.no_route.size() >= demand_limit) c.no_route.clear();
                 c.no_route.insert(journey_key(t.from, t.target));
             } else {
+                // A route the cell-by-cell search had to find may pass a cut
+                // that the next journeys that way can take.
+                if (b.done[i] == 2) find_cut(c, b.stride, b.wave_top, b.routes[t.result]);
                 keep_route(c, std::move(b.routes[t.result]), t.target);
             }
         }
@@ -1001,6 +1099,7 @@ std::unique_ptr<JourneyBatch> new_batch(const MapGrid& grid, const PathCaches& c
     b->field_room = field_room;
     b->regions = &c.regions;
     b->walls = &c.word_walls;
+    b->cuts = &c.cuts;
     b->mask = &c.walls;
     b->wave_top = wave_top;
     b->stride = grid.stride();
@@ -1116,6 +1215,10 @@ void journeys_blocked_changing(MapGrid& grid, PathCaches& c, int32_t cell, bool 
     }
     for (size_t i = c.fields.size(); i-- > 0;)
         if (c.fields[i].reached(cell)) drop_field(c, i);
+    // A cell blocked may split a cut's parts and lengthen its field's walks.
+    c.cuts.clear();
+    c.not_cuts.clear();
+    c.cut_bytes = 0;
 }
 
 }  // namespace kw

@@ -126,6 +126,21 @@ struct DistanceField {
     size_t bytes() const { return steps.capacity() + distance.capacity() * sizeof(uint16_t) + sizeof(*this); }
 };
 
+// A cell that every walk between two parts of its region passes, as a gap
+// in a wall: the part of the region beside it each cell lies in, and the
+// field of a breadth-first search from it. For a unit in one part and a
+// target in another, the walking distance from the target is the cell's own
+// plus the distance to the cell, so the unit's route is the field's walk to
+// the cell and then the cell's route to the target. Kept while no cell
+// becomes blocked or walkable.
+struct Cut {
+    static constexpr uint8_t no_part = 0xFF;
+    int32_t cell = -1;
+    std::vector<uint8_t> part;  // by grid cell: 0 to 3, the side of the cell the part lies on, or no_part
+    DistanceField field;
+    size_t bytes() const { return part.capacity() + field.bytes(); }
+};
+
 // The tiles a journey walks, from its first tile to the target: the first
 // tile, and then two bits a step for its direction (left, right, up, down,
 // four steps a byte).
@@ -207,6 +222,7 @@ struct JourneyBatch {
     size_t field_room = 0;  // what its fields may take at most
     const RegionLabels* regions = nullptr;  // read, never changed, while it is worked
     const WordWalls* walls = nullptr;       // the same
+    const std::vector<Cut>* cuts = nullptr;  // the same
     const std::vector<uint8_t>* mask = nullptr;  // the same
     std::atomic<size_t> next{0};  // the next entry of by_cost to take up
 };
@@ -274,6 +290,12 @@ struct PathCaches {
     std::unordered_map<uint64_t, RouteRef> step_offs;
     // Targets routes were found for: a second journey there gets a field.
     std::unordered_map<int32_t, uint32_t> demand;
+    // Cuts found on the routes the cell-by-cell search had to find, and the
+    // cells found to be none; what they take, within their own room.
+    std::vector<Cut> cuts;
+    std::vector<int32_t> not_cuts;
+    size_t cut_bytes = 0;
+    size_t cut_budget = size_t{16} << 20;
     // Room for the distance fields (on a 2048 x 2048 map one over the whole
     // map takes 1 to 2 MB) and for the routes, counted with their slots and
     // the journeys that point at them.

@@ -48,7 +48,29 @@ struct World {
         if (answers != nullptr) answers->insert(answers->end(), {a, search.next_step_x, search.next_step_y});
         return a;
     }
+    // Every unit not at its target asks and takes its step, or stays where
+    // it is for good when it gets none.
+    void walk(std::vector<Walker>& units) {
+        for (Walker& u : units) {
+            if (u.x == u.tx && u.y == u.ty) continue;
+            if (ask(u.x, u.y, u.tx, u.ty) == path_step) {
+                u.x = search.next_step_x;
+                u.y = search.next_step_y;
+            } else {
+                u.tx = u.x;
+                u.ty = u.y;
+            }
+        }
+    }
 };
+
+// The questions of the units not at their targets.
+std::vector<PathQuestion> questions_of(const std::vector<Walker>& units) {
+    std::vector<PathQuestion> questions;
+    for (const Walker& u : units)
+        if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+    return questions;
+}
 
 // Where two runs' answers first part, or -1.
 int64_t first_difference(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
@@ -109,12 +131,7 @@ void random_journeys(std::vector<int32_t>& answers) {
             }
             // Mostly the questions of the tick asked ahead, as the object
             // pass does; some of them go stale as orders change below.
-            if (w.chance(60)) {
-                std::vector<PathQuestion> questions;
-                for (const Walker& u : walkers)
-                    if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
-                prepare_path_steps(w.fast, w.search, questions);
-            }
+            if (w.chance(60)) prepare_path_steps(w.fast, w.search, questions_of(walkers));
             for (Walker& u : walkers) {
                 if ((u.x == u.tx && u.y == u.ty) || w.chance(4)) new_target(u);  // arrived, or a new order
                 if (u.x == u.tx && u.y == u.ty) continue;
@@ -259,29 +276,79 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
             w.answers = &answers;
             std::vector<Walker> units = c.units;
             for (int32_t frame = 0; frame < 3 * (c.width + c.height); ++frame) {
-                std::vector<PathQuestion> questions;
-                for (const Walker& u : units)
-                    if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+                const std::vector<PathQuestion> questions = questions_of(units);
                 start_path_steps(w.fast, w.search, questions);
                 if (frame == 1 && c.wall_changes == before_prepare) w.set_blocked(c.wall.first, c.wall.second, 1);
                 prepare_path_steps(w.fast, w.search, questions);
                 if (frame == 1 && c.wall_changes == before_questions) w.set_blocked(c.wall.first, c.wall.second, 1);
-                for (Walker& u : units) {
-                    if (u.x == u.tx && u.y == u.ty) continue;
-                    if (w.ask(u.x, u.y, u.tx, u.ty) == path_step) {
-                        u.x = w.search.next_step_x;
-                        u.y = w.search.next_step_y;
-                    } else {
-                        u.tx = u.x;
-                        u.ty = u.y;
-                    }
-                }
+                w.walk(units);
                 ASSERT_FALSE(HasFailure()) << "frame " << frame;
             }
             ASSERT_TRUE(same_cells(w.fast, w.slow));
             if (threads == test::thread_counts[0]) first = answers;
             EXPECT_EQ(first_difference(answers, first), -1);
         }
+    }
+}
+
+// Units on one side of a wall across the map, each for a target of its own
+// on the other, through two gaps; one gap is closed on the way, so that the
+// far gap becomes a cut every route passes, and later opened again. Routes
+// round the wall the word search leaves to the cell-by-cell search, whose
+// route shows the gap; the journeys after take the cut's walk to the gap and
+// the gap's route on. A cell blocked on the way to the gap lengthens the
+// walks there. Some are beyond the wave's reach that way, and some units
+// stand in the gap, beside it or head for it. Every answer is the
+// wave's, with any number of worker threads.
+TEST(PathJourneys, UnitsThroughOneGapTakeItsCut) {
+    constexpr int32_t width = 60, height = 24, wall_x = 30, near_gap = 3, far_gap = 22;
+    std::vector<int32_t> first;
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        World w(11);
+        w.fast.reset(width, height);
+        w.slow.reset(width, height);
+        for (int32_t y = 1; y <= height; ++y)
+            if (y != near_gap && y != far_gap) w.set_blocked(wall_x, y, 1);
+        // A reach that the longer ways round pass.
+        w.search.wave_top = w.reference.wave_top = 70;
+        std::vector<int32_t> answers;
+        w.answers = &answers;
+        std::vector<Walker> units;
+        for (int32_t i = 0; i < 24; ++i)
+            units.push_back({w.pick(2, wall_x - 3), w.pick(1, 8), w.pick(wall_x + 3, width - 1), w.pick(1, 8)});
+        units.push_back({wall_x, far_gap, 55, 2});      // in the gap
+        units.push_back({wall_x - 1, far_gap, 55, 3});  // beside it
+        units.push_back({5, 2, wall_x, far_gap});       // for the gap itself
+        units.push_back({5, 3, wall_x + 1, far_gap});   // for the cell beyond it
+        units.push_back({55, 15, 57, 23});              // on the far side, not through it
+        size_t most_cuts = 0;
+        for (int32_t frame = 0; frame < 130; ++frame) {
+            if (frame == 3) w.set_blocked(wall_x, near_gap, 1);
+            if (frame == 60) w.set_blocked(wall_x - 1, far_gap - 1, 1);  // on the way to the gap
+            if (frame == 110) w.set_blocked(wall_x, near_gap, 0);
+            const std::vector<PathQuestion> questions = questions_of(units);
+            start_path_steps(w.fast, w.search, questions);
+            prepare_path_steps(w.fast, w.search, questions);
+            w.walk(units);
+            most_cuts = std::max(most_cuts, w.search.caches().cuts.size());
+            ASSERT_FALSE(HasFailure()) << "frame " << frame;
+            // Now and then the units that arrived set out again, most of
+            // them for the other side.
+            if (frame % 40 == 39)
+                for (Walker& u : units)
+                    if (u.x == u.tx && u.y == u.ty) {
+                        const bool left = (u.x < wall_x) != w.chance(70);
+                        u.tx = left ? w.pick(2, wall_x - 3) : w.pick(wall_x + 3, width - 1);
+                        u.ty = w.pick(1, height);
+                    }
+        }
+        EXPECT_GE(most_cuts, 1u);  // the far gap was found to be one
+        EXPECT_TRUE(w.search.caches().cuts.empty());  // and dropped when the near one opened
+        ASSERT_TRUE(same_cells(w.fast, w.slow));
+        if (threads == test::thread_counts[0]) first = answers;
+        EXPECT_EQ(first_difference(answers, first), -1);
     }
 }
 
