@@ -54,27 +54,43 @@ void or_bits(std::vector<uint8_t>& v, size_t bit, uint64_t value) {
     for (; value != 0 && at < v.size(); ++at, value >>= 8) v[at] |= static_cast<uint8_t>(value);
 }
 
-// Room for the grid's tiles, with a margin of a row of tiles and one more
-// before them and after, so that the neighbours of every tile can be read.
+// The grid's tiles, with a margin of a row of tiles and one more before
+// them and after, so that the neighbours of every tile can be read.
+size_t tile_count(int32_t across, int32_t down) {
+    return static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
+}
+
 void size_bits(FieldBits& b, int32_t across, int32_t down) {
     if (b.across == across && b.down == down) return;
     b.across = across;
     b.down = down;
-    b.count = static_cast<size_t>(across) * static_cast<size_t>(down) + 2 * (static_cast<size_t>(across) + 1);
+    b.count = tile_count(across, down);
     b.tiles = std::make_unique<FieldBits::Tile[]>(b.count);
     b.walls_known = false;
+}
+
+// Tiles across and down for the grid of the mask: columns 0 to width + 1
+// and rows 0 to height + 1.
+std::pair<int32_t, int32_t> tiles_of(int32_t stride, size_t mask_size) {
+    const int32_t width = stride - 1, height = static_cast<int32_t>(mask_size / static_cast<size_t>(stride)) - 2;
+    return {(width + 2 + 7) / 8, (height + 2 + 7) / 8};
 }
 
 size_t margin(const FieldBits& b) { return static_cast<size_t>(b.across) + 1; }
 
 }  // namespace
 
+size_t field_bits_bytes(int32_t stride, size_t mask_size) {
+    const auto [across, down] = tiles_of(stride, mask_size);
+    return tile_count(across, down) * sizeof(FieldBits::Tile);
+}
+
 FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t stride, int32_t target,
                         int32_t max_level, bool levels) {
     const int32_t width = stride - 1, height = static_cast<int32_t>(mask.size() / static_cast<size_t>(stride)) - 2;
     // The tiles cover columns 0 to width + 1 and rows 0 to height + 1: the
     // edges are walls, and so is what lies beyond them.
-    const int32_t across = (width + 2 + 7) / 8, down = (height + 2 + 7) / 8;
+    const auto [across, down] = tiles_of(stride, mask.size());
     size_bits(b, across, down);
     const int32_t tx = target % stride, ty = target / stride;
     const size_t base = margin(b);

@@ -60,6 +60,9 @@ struct FieldFound {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the window, in grid columns and rows
 };
 
+// What the tiles take for the grid of a mask of `mask_size` bytes.
+size_t field_bits_bytes(int32_t stride, size_t mask_size);
+
 // Breadth first from the target over the open cells of the mask (nonzero on
 // walls and the edges; a grid of `stride` columns, the first an edge, and
 // rows 0 and the last edges), expanding cells nearer than max_level. With

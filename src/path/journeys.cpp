@@ -55,6 +55,53 @@ size_t route_memory(const PathCaches& c) {
     return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t);
 }
 
+namespace {
+
+// The most a cell-by-cell search's lists keep after it.
+constexpr size_t kept_lists = size_t{4} << 20;
+
+// What the scratch that every search shares takes: the walls, their bit
+// rows and the region labels.
+size_t shared_scratch(const PathCaches& c) {
+    size_t bytes = c.walls.capacity() + c.regions.bytes();
+    for (const std::vector<uint64_t>& rows : c.word_walls.open) bytes += rows.capacity() * sizeof(uint64_t);
+    return bytes;
+}
+
+// The scratch's high-water mark into scratch_peak: each thread's at the
+// most it took since the last look.
+void note_scratch(PathCaches& c) {
+    size_t bytes = shared_scratch(c) + std::max(c.search.most, c.search.bytes());
+    for (const SearchScratch& s : c.workers) bytes += std::max(s.most, s.bytes());
+    c.scratch_peak = std::max(c.scratch_peak, bytes);
+    c.search.most = c.search.bytes();
+    for (SearchScratch& s : c.workers) s.most = s.bytes();
+}
+
+}  // namespace
+
+size_t thread_scratch_need(const PathCaches& c, bool fields, bool routes) {
+    const size_t cells = c.walls.size();
+    size_t bytes = 0;
+    // The bit tiles of a field search.
+    if (fields && cells > 0) bytes += field_bits_bytes(c.word_walls.stride, cells);
+    if (!routes || cells == 0) return bytes;
+    // A route search's box of bit rows: at most eleven planes of the map's
+    // rows or columns, in words and a few more a row, of which it keeps at
+    // most 16 MB.
+    const size_t stride = static_cast<size_t>(c.word_walls.stride), side = std::max(stride, cells / stride);
+    const size_t box_words = (side / 64 + 5) * (side + 3) * 11 + side / 64 + 5;
+    bytes += std::min(box_words, size_t{1} << 21) * sizeof(uint64_t);
+    // The cell-by-cell search's marks, and the lists it keeps.
+    return bytes + cells + std::min(kept_lists, 2 * cells * sizeof(SearchScratch::Open));
+}
+
+size_t scratch_memory(const PathCaches& c) {
+    size_t bytes = shared_scratch(c) + c.search.bytes();
+    for (const SearchScratch& s : c.workers) bytes += s.bytes();
+    return bytes;
+}
+
 Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
     Route r;
     if (cells.size() < 2) return r;
@@ -240,6 +287,7 @@ DistanceField search_field(int32_t stride, const std::vector<uint8_t>& walls, Se
     // Distances can pass the wave's reach only when the field's reach does;
     // then the search lists its levels, for them.
     const FieldFound found = field_search(s.field, walls, stride, target, field_limit, field_limit >= wave_top);
+    s.most = std::max(s.most, s.bytes());
     f.clipped = found.cut_short;
     f.reach = field_limit;
     f.farthest = found.farthest;
@@ -316,6 +364,7 @@ DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top,
     make_room(c, estimate);
     DistanceField f = search_field(grid.stride(), c.walls, c.search, c.regions, reach, wave_top, target);
     c.field_peak = std::max(c.field_peak, c.field_bytes + f.bytes());
+    note_scratch(c);
     return &keep_field(c, std::move(f));
 }
 
@@ -517,8 +566,10 @@ std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& ma
         return cells;
     }
     // Most journeys are answered a word of cells at a time.
-    if (std::vector<int32_t> cells; word_route(stride, mask, walls, s.words, wave_top, from, target, cells))
-        return cells;
+    std::vector<int32_t> found;
+    const bool answered = word_route(stride, mask, walls, s.words, wave_top, from, target, found);
+    s.most = std::max(s.most, s.bytes());
+    if (answered) return found;
     if (by_cells != nullptr) *by_cells = true;
     ready_marks(s, mask);
     const int32_t ux = from % stride;
@@ -592,10 +643,13 @@ std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& ma
     }
     for (size_t i = 0; i < count; ++i) closed[order[i].cell] = open_cell;
     for (size_t i = 0; i < waiting; ++i) closed[later[i].cell] = open_cell;
+    s.lists_held = std::max(s.lists_held, (count + most_waiting) * sizeof(SearchScratch::Open));
+    s.most = std::max(s.most, s.bytes());
     // A search over much of a large map leaves no large lists behind.
-    if (std::max(count, most_waiting) * sizeof(SearchScratch::Open) > (size_t{4} << 20)) {
+    if (s.lists_held > kept_lists) {
         s.order = {};
         s.later = {};
+        s.lists_held = 0;
     }
     return cells;
 }
@@ -689,6 +743,7 @@ int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t
     bool by_cells = false;
     const std::vector<int32_t> cells =
         search_route(grid.stride(), c.walls, c.word_walls, c.cuts, c.search, wave_top, from, target, &by_cells);
+    note_scratch(c);
     int32_t next = -1;
     note_demand(c, target);
     if (!cells.empty()) {
@@ -751,6 +806,7 @@ int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int
     // Opened, the tile may join the parts of a cut.
     const std::vector<int32_t> cells = search_route(stride, c.walls, c.word_walls, {}, c.search, wave_top, from, target);
     set_wall(c, from, true);
+    note_scratch(c);
     if (cells.empty()) return first_open;
     Route r = pack_route(stride, cells);
     r.shared = true;
@@ -1054,9 +1110,30 @@ void make_workers(PathCaches& c, size_t helpers) {
     c.workers.resize(helpers);
 }
 
+// How many of `helpers` workers have room in the scratch budget beside the
+// caller, each with what the batch's searches may make it hold; the scratch
+// of the workers kept past those that fit is given back.
+size_t fitting_helpers(PathCaches& c, const JourneyBatch& b, size_t helpers) {
+    bool fields = false, routes = false;
+    for (const uint32_t i : b.by_cost) (b.tasks[i].field ? fields : routes) = true;
+    const size_t need = thread_scratch_need(c, fields, routes);
+    size_t total = shared_scratch(c) + std::max(c.search.bytes(), need);
+    size_t n = 0;
+    for (; n < std::max(helpers, c.workers.size()); ++n) {
+        const size_t w = std::max(n < c.workers.size() ? c.workers[n].bytes() : 0, need);
+        if (total + w > c.scratch_budget) break;
+        total += w;
+    }
+    if (c.workers.size() > n) {
+        await_crew(c);
+        c.workers.resize(n);
+    }
+    return std::min(n, helpers);
+}
+
 // Sets up to `helpers` workers to the batch, worker w on its own scratch.
 void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
-    helpers = std::min(helpers, b.by_cost.size());
+    helpers = fitting_helpers(c, b, std::min(helpers, b.by_cost.size()));
     if (helpers == 0) return;
     make_workers(c, helpers);
     c.crew.start(static_cast<int32_t>(helpers),
@@ -1068,6 +1145,7 @@ void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
 void complete_batch(PathCaches& c, JourneyBatch& b) {
     work_batch(b, c.search);
     await_crew(c);
+    note_scratch(c);
 }
 
 // Into the stores in the order of the questions.

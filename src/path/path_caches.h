@@ -197,6 +197,13 @@ struct SearchScratch {
     ListRoom<Open> order, later;
     WordRouteScratch words;  // the route search on bit rows
     FieldBits field;         // the distance fields' search on bit tiles
+    // The most the lists held since they were made: the pages a search
+    // wrote stay with the process until the lists are given back.
+    size_t lists_held = 0;
+    // The most the scratch took since the path search last looked.
+    size_t most = 0;
+
+    size_t bytes() const { return marks.capacity() + lists_held + words.size * sizeof(uint64_t) + field.bytes(); }
 };
 
 // The new journeys of one batch of questions and their searches, worked
@@ -301,6 +308,13 @@ struct PathCaches {
     // the journeys that point at them.
     size_t field_budget = size_t{128} << 20;
     size_t route_budget = size_t{64} << 20;
+    // Room for the searches' scratch: the walls every search reads, their
+    // bit rows and region labels, and each thread's own. A batch takes as
+    // many worker threads as fit beside the caller's, which always has its
+    // own: on a 4096 x 4096 map the shared part takes about 42 MB and a
+    // thread's at most about 54 MB, so the caller and one worker; on
+    // 2048 x 2048 about 11 and 19 MB, every worker.
+    size_t scratch_budget = size_t{192} << 20;
     // The largest distance a field keeps.
     int32_t field_limit = 0xFFFE;
     uint64_t wall_epoch = 1;  // goes up whenever a cell becomes blocked
@@ -312,6 +326,7 @@ struct PathCaches {
     // The most the fields and the routes took at once, those kept and
     // those of a batch being made.
     size_t field_peak = 0, route_peak = 0;
+    size_t scratch_peak = 0;  // the most the searches' scratch took, as seen after each batch
     int32_t known_top = -1;   // the wave_top the routes were found under
 
     PathCaches() = default;
@@ -326,6 +341,13 @@ struct PathCaches {
 
 // What the routes take: the live ones and every slot.
 size_t route_memory(const PathCaches& c);
+// What the searches' scratch takes now: the walls, their bit rows and
+// labels, and every thread's own.
+size_t scratch_memory(const PathCaches& c);
+// The most one thread's scratch takes on the walls, between searches, for
+// field searches and for route searches: a cell-by-cell search holds
+// lists of what it reached while it runs, and keeps at most 4 MB of them.
+size_t thread_scratch_need(const PathCaches& c, bool fields, bool routes);
 // Makes the wall mask and the search's scratch for the grid, unless made.
 void ensure_walls(const MapGrid& grid, PathCaches& c);
 // The fast answer of next_path_step for a unit on a walkable map tile and a

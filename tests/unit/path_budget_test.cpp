@@ -4,6 +4,7 @@
 // while their answers stay the literal wave's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -112,6 +113,42 @@ TEST(PathRegions, RegionsBeyondTheLabelsShareOne) {
     EXPECT_TRUE(apart(1, 1, 5, 1));
 }
 
+struct Unit {
+    int32_t x, y, tx, ty;
+};
+
+// One frame of the units' questions, started and asked ahead and then asked
+// one after another of the search and of the literal wave, whose answers
+// must agree; the units step. Answers the steps taken, or -1 at the first
+// answer that is not the wave's.
+int64_t play_frame(MapGrid& fast, PathSearch& search, MapGrid& slow, PathSearch& literal, std::vector<Unit>& units,
+                   std::vector<int32_t>& answers) {
+    std::vector<PathQuestion> questions;
+    for (const Unit& u : units)
+        if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
+    start_path_steps(fast, search, questions);
+    prepare_path_steps(fast, search, questions);
+    int64_t steps = 0;
+    for (Unit& u : units) {
+        if (u.x == u.tx && u.y == u.ty) continue;
+        const int32_t a = next_path_step(fast, search, u.x, u.y, u.tx, u.ty);
+        const int32_t b = next_path_step(slow, literal, u.x, u.y, u.tx, u.ty);
+        if (a != b || search.next_step_x != literal.next_step_x || search.next_step_y != literal.next_step_y) {
+            ADD_FAILURE() << "from " << u.x << "," << u.y << " to " << u.tx << "," << u.ty << ": " << a << " to "
+                          << search.next_step_x << "," << search.next_step_y << ", the wave's " << b << " to "
+                          << literal.next_step_x << "," << literal.next_step_y;
+            return -1;
+        }
+        answers.insert(answers.end(), {a, search.next_step_x, search.next_step_y});
+        if (a == path_step) {
+            u.x = search.next_step_x;
+            u.y = search.next_step_y;
+            ++steps;
+        }
+    }
+    return steps;
+}
+
 // Frames of many units in groups of five, each group to a target of its
 // own, with room for about three fields and a few dozen routes: every frame
 // wants more fields than fit. The fields and routes never take more than
@@ -134,9 +171,6 @@ TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
         PathCaches& c = search.caches();
         c.field_budget = 3 * (sizeof(DistanceField) + width * height / 2 + 1);
         c.route_budget = 16 << 10;
-        struct Unit {
-            int32_t x, y, tx, ty;
-        };
         std::vector<Unit> units;
         for (int32_t g = 0; g < groups; ++g) {
             const int32_t tx = px(rng), ty = py(rng);
@@ -145,25 +179,9 @@ TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
         std::vector<int32_t> answers;
         int64_t steps = 0;
         for (int32_t frame = 0; frame < 60; ++frame) {
-            std::vector<PathQuestion> questions;
-            for (const Unit& u : units)
-                if (u.x != u.tx || u.y != u.ty) questions.push_back({u.x, u.y, u.tx, u.ty});
-            start_path_steps(fast, search, questions);
-            prepare_path_steps(fast, search, questions);
-            for (Unit& u : units) {
-                if (u.x == u.tx && u.y == u.ty) continue;
-                const int32_t a = next_path_step(fast, search, u.x, u.y, u.tx, u.ty);
-                const int32_t b = next_path_step(slow, literal, u.x, u.y, u.tx, u.ty);
-                ASSERT_EQ(a, b) << "frame " << frame << " from " << u.x << "," << u.y;
-                ASSERT_EQ(search.next_step_x, literal.next_step_x) << "frame " << frame;
-                ASSERT_EQ(search.next_step_y, literal.next_step_y) << "frame " << frame;
-                answers.insert(answers.end(), {a, search.next_step_x, search.next_step_y});
-                if (a == path_step) {
-                    u.x = search.next_step_x;
-                    u.y = search.next_step_y;
-                    ++steps;
-                }
-            }
+            const int64_t stepped = play_frame(fast, search, slow, literal, units, answers);
+            ASSERT_GE(stepped, 0) << "frame " << frame;
+            steps += stepped;
             ASSERT_LE(c.field_peak, c.field_budget) << "frame " << frame;
             ASSERT_LE(c.field_bytes, c.field_budget) << "frame " << frame;
             ASSERT_LE(route_memory(c), c.route_budget) << "frame " << frame;
@@ -186,6 +204,71 @@ TEST(PathBudget, ManyTargetsAtOnceStayWithinTheBudgets) {
         EXPECT_GT(c.field_peak, c.field_budget / 2);  // fields were made, and filled the room
         EXPECT_GT(c.route_peak, c.route_budget / 2);
         EXPECT_GT(steps, 1000);
+        if (threads == test::thread_counts[0]) first = answers;
+        EXPECT_EQ(answers, first);
+    }
+}
+
+// The searches' scratch on a map of corridors, where many routes go to the
+// cell-by-cell search, with units in groups (fields) and on their own
+// (routes) and room for the caller's scratch and one worker's: a batch takes
+// no more workers than fit, the scratch never takes more than its budget,
+// and every answer is the literal wave's, on any number of threads.
+TEST(PathBudget, SearchScratchStaysWithinItsBudget) {
+    constexpr int32_t width = 120, height = 90;
+    std::vector<int32_t> first;
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::mt19937 rng(31);
+        std::uniform_int_distribution<int32_t> px(1, width), py(1, height), percent(0, 99);
+        MapGrid fast, slow;
+        fast.reset(width, height);
+        // Walls across with one gap each, at alternate ends, and a few
+        // houses between them.
+        for (int32_t y = 4; y <= height; y += 4)
+            for (int32_t x = 1; x <= width; ++x) fast.set_blocked(x, y, x != (y % 8 == 0 ? width : 1) ? 1 : 0);
+        for (int32_t i = 0; i < width * height / 20; ++i) fast.set_blocked(px(rng), py(rng), 1);
+        slow = fast;
+        PathSearch search, literal;
+        literal.literal_waves = true;
+        ready_path_search(fast, search);
+        PathCaches& c = search.caches();
+        const size_t shared = scratch_memory(c), need = thread_scratch_need(c, true, true);
+        c.scratch_budget = shared + 2 * need + need / 2;
+        std::vector<Unit> units;
+        for (int32_t i = 0; i < 60; ++i) {
+            const bool grouped = i < 30;
+            const int32_t tx = grouped ? 1 + (i / 10) * 50 : px(rng), ty = grouped ? 2 : py(rng);
+            units.push_back({px(rng), py(rng), tx, ty});
+        }
+        std::vector<int32_t> answers;
+        int64_t steps = 0;
+        size_t worker_most = 0;
+        for (int32_t frame = 0; frame < 40; ++frame) {
+            const int64_t stepped = play_frame(fast, search, slow, literal, units, answers);
+            ASSERT_GE(stepped, 0) << "frame " << frame;
+            steps += stepped;
+            ASSERT_LE(c.scratch_peak, c.scratch_budget) << "frame " << frame;
+            ASSERT_LE(scratch_memory(c), c.scratch_budget) << "frame " << frame;
+            ASSERT_LE(c.workers.size(), 1u) << "frame " << frame;
+            if (!c.workers.empty()) worker_most = std::max(worker_most, c.workers[0].bytes());
+            // New orders every few frames, and a cell blocked now and then.
+            if (frame % 8 == 7)
+                for (size_t i = 30; i < units.size(); ++i) {
+                    units[i].tx = px(rng);
+                    units[i].ty = py(rng);
+                }
+            if (percent(rng) < 20) {
+                const int32_t x = px(rng), y = py(rng);
+                fast.set_blocked(x, y, 1);
+                slow.set_blocked(x, y, 1);
+            }
+        }
+        // The caller's scratch was made, and with more threads a worker's too.
+        EXPECT_GT(c.scratch_peak, shared);
+        EXPECT_EQ(worker_most > 0, threads > 1);
+        EXPECT_GT(steps, 300);
         if (threads == test::thread_counts[0]) first = answers;
         EXPECT_EQ(answers, first);
     }
