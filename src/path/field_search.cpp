@@ -124,24 +124,26 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
     const uint32_t start = static_cast<uint32_t>(base + static_cast<size_t>(ty >> 3) * up + static_cast<size_t>(tx >> 3));
     const uint64_t start_bit = uint64_t{1} << ((ty & 7) * 8 + (tx & 7));
     tiles[start].seen |= start_bit;
-    b.now.assign(1, {start, start_bit});
+    FieldBits::Entry* now = b.now.make(1);
+    now[0] = {start, start_bit};
+    size_t now_count = 1;
     b.every.clear();
     if (levels) b.every.push_back({start, start_bit});
     b.level_start.assign(1, 0);
     uint32_t low_tile = start, high_tile = start;  // the first and the last reached, in tile order
     int32_t level = 0;
     enum { from_left, from_right, from_above, from_any };
-    for (; level < max_level && !b.now.empty(); ++level) {
+    for (; level < max_level && now_count > 0; ++level) {
         // Every cell of the level onto its four neighbours, a tile at a
         // time, each neighbour noting the side it is reached from (a cell
         // reached from below only among all it is reached from). The
         // level's own tiles first, each listed once; then the tiles beside
         // them, listed when they were not yet. Without branches: whether a
         // cell lies on a tile's edge is a coin toss.
-        b.touched.resize(5 * b.now.size());
-        uint32_t* const touched = b.touched.data();
+        uint32_t* const touched = b.touched.make(5 * now_count);
         size_t touched_count = 0;
-        for (const FieldBits::Entry& e : b.now) {
+        for (size_t i = 0; i < now_count; ++i) {
+            const FieldBits::Entry e = now[i];
             const uint64_t c = e.cells;
             uint64_t* const from = tiles[e.tile].from;
             const uint64_t l = (c << 1) & ~column_0, r = (c >> 1) & ~column_7, a = c << 8;
@@ -158,9 +160,9 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
             from[side] |= cells;
             from[from_any] |= cells;
         };
-        for (const FieldBits::Entry& e : b.now) {
-            const uint64_t c = e.cells;
-            const size_t t = e.tile;
+        for (size_t i = 0; i < now_count; ++i) {
+            const uint64_t c = now[i].cells;
+            const size_t t = now[i].tile;
             add(t - 1, from_right, (c & column_0) << 7);
             add(t + 1, from_left, (c & column_7) >> 7);
             add(t + up, from_above, c >> 56);
@@ -168,8 +170,7 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
         }
         // The new cells, and the step of each: the first of left, right,
         // up, down on the level before.
-        b.next.resize(touched_count);
-        FieldBits::Entry* const next = b.next.data();
+        FieldBits::Entry* const next = b.next.make(touched_count);
         size_t next_count = 0;
         for (size_t k = 0; k < touched_count; ++k) {
             const uint32_t t = touched[k];
@@ -189,15 +190,16 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
             low_tile = fresh != 0 && t < low_tile ? t : low_tile;
             high_tile = fresh != 0 && t > high_tile ? t : high_tile;
         }
-        b.next.resize(next_count);
         std::swap(b.now, b.next);
-        if (!b.now.empty()) f.farthest = level + 1;
+        now = next;
+        now_count = next_count;
+        if (now_count > 0) f.farthest = level + 1;
         if (levels) {
             b.level_start.push_back(static_cast<uint32_t>(b.every.size()));
-            b.every.insert(b.every.end(), b.now.begin(), b.now.end());
+            b.every.insert(b.every.end(), now, now + now_count);
         }
     }
-    f.cut_short = !b.now.empty();
+    f.cut_short = now_count > 0;
     if (levels) b.level_start.push_back(static_cast<uint32_t>(b.every.size()));
 
     // The window: the columns and rows from the first reached cell to the

@@ -13,6 +13,7 @@
 // before its own, read from that level's bits.
 #pragma once
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,8 +43,22 @@ struct FieldBits {
         uint32_t tile;
         uint64_t cells;
     };
-    std::vector<Entry> now, next;
-    std::vector<uint32_t> touched;
+    // Room that grows and is never cleared: a level's tiles, the next
+    // level's, the tiles the next level may reach.
+    template <class T>
+    struct Room {
+        std::unique_ptr<T[]> at;
+        size_t size = 0;
+        T* make(size_t n) {
+            if (size < n) {
+                size = std::max(n, 2 * size);
+                at = std::make_unique_for_overwrite<T[]>(size);
+            }
+            return at.get();
+        }
+    };
+    Room<Entry> now, next;
+    Room<uint32_t> touched;
     // With levels asked for: the reached cells, level by level, the first
     // of level d at every[level_start[d]].
     std::vector<Entry> every;
