@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/portable.h"
+
 namespace kw {
 
 // What the search works in, sized to the grid on first use and kept: for
@@ -52,7 +54,7 @@ struct FieldBits {
         T* make(size_t n) {
             if (size < n) {
                 size = std::max(n, 2 * size);
-                at = std::make_unique_for_overwrite<T[]>(size);
+                at = make_unique_for_overwrite<T[]>(size);
             }
             return at.get();
         }
