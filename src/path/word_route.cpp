@@ -416,6 +416,16 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
         const uint64_t m = p[k];
         seed_[k] = m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
     }
+    // Seeds on walls or on cells made already reach nothing: only the words
+    // from the first to the last with other seeds are filled from.
+    const uint64_t* const o = open_row(y);
+    const uint64_t* const r = this->row(reach_, y);
+    while (lo <= hi && (seed_[lo] & o[lo] & ~r[lo]) == 0) ++lo;
+    while (hi > lo && (seed_[hi] & o[hi] & ~r[hi]) == 0) --hi;
+    if (lo > hi) {
+        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
+        return;
+    }
     fill_towards_unit(y, seed_, lo, hi);
 }
 
