@@ -671,12 +671,16 @@ uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
     return i;
 }
 
-// A cell of the route walled on two opposite sides and open on the other
-// two, whose two open sides lie in different parts of its region once it is
-// closed, into the cuts: the first such cell not tried before, trying at
-// most two. Only in regions of up to a million cells, where a search over
-// one costs a few milliseconds.
-void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r) {
+// A cell of the route to `target` walled on two opposite sides and open on
+// the other two, whose two open sides lie in different parts of its region
+// once it is closed, into the cuts: the first such cell not tried before,
+// trying at most two. Only on a route at least 64 steps longer than the
+// grid distance, round something long enough that the cell search pays for
+// it, and in regions of up to a million cells, where a search over one
+// costs a few milliseconds.
+void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r, int32_t target) {
+    const int32_t apart = std::abs(r.first % stride - target % stride) + std::abs(r.first / stride - target / stride);
+    if (r.steps < apart + 64) return;
     finish_batch(c);  // no worker reads the cuts while they change
     const uint8_t* const walls = c.walls.data();
     const auto open = [&](int32_t n) { return walls[n] == open_cell; };
@@ -748,7 +752,7 @@ int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t
     note_demand(c, target);
     if (!cells.empty()) {
         Route r = pack_route(grid.stride(), cells);
-        if (by_cells) find_cut(c, grid.stride(), wave_top, r);
+        if (by_cells) find_cut(c, grid.stride(), wave_top, r, target);
         const uint32_t i = keep_route(c, std::move(r), target);
         c.journeys.erase(journey_key(from, target));
         next = advance(c, grid.stride(), i, 0, from);
@@ -1162,7 +1166,7 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
             } else {
                 // A route the cell-by-cell search had to find may pass a cut
                 // that the next journeys that way can take.
-                if (b.done[i] == 2) find_cut(c, b.stride, b.wave_top, b.routes[t.result]);
+                if (b.done[i] == 2) find_cut(c, b.stride, b.wave_top, b.routes[t.result], t.target);
                 keep_route(c, std::move(b.routes[t.result]), t.target);
             }
         }

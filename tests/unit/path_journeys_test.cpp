@@ -301,7 +301,7 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
 // stand in the gap, beside it or head for it. Every answer is the
 // wave's, with any number of worker threads.
 TEST(PathJourneys, UnitsThroughOneGapTakeItsCut) {
-    constexpr int32_t width = 60, height = 24, wall_x = 30, near_gap = 3, far_gap = 22;
+    constexpr int32_t width = 60, height = 44, wall_x = 30, near_gap = 3, far_gap = 42;
     std::vector<int32_t> first;
     for (int32_t threads : test::thread_counts) {
         const test::WorkerThreadsScope scope(threads);
@@ -312,20 +312,26 @@ TEST(PathJourneys, UnitsThroughOneGapTakeItsCut) {
         for (int32_t y = 1; y <= height; ++y)
             if (y != near_gap && y != far_gap) w.set_blocked(wall_x, y, 1);
         // A reach that the longer ways round pass.
-        w.search.wave_top = w.reference.wave_top = 70;
+        w.search.wave_top = w.reference.wave_top = 115;
         std::vector<int32_t> answers;
         w.answers = &answers;
         std::vector<Walker> units;
-        for (int32_t i = 0; i < 24; ++i)
+        for (int32_t i = 0; i < 16; ++i)
             units.push_back({w.pick(2, wall_x - 3), w.pick(1, 8), w.pick(wall_x + 3, width - 1), w.pick(1, 8)});
         units.push_back({wall_x, far_gap, 55, 2});      // in the gap
         units.push_back({wall_x - 1, far_gap, 55, 3});  // beside it
         units.push_back({5, 2, wall_x, far_gap});       // for the gap itself
         units.push_back({5, 3, wall_x + 1, far_gap});   // for the cell beyond it
-        units.push_back({55, 15, 57, 23});              // on the far side, not through it
+        units.push_back({55, 30, 57, 43});              // on the far side, not through it
         size_t most_cuts = 0;
         for (int32_t frame = 0; frame < 130; ++frame) {
             if (frame == 3) w.set_blocked(wall_x, near_gap, 1);
+            // Two journeys through the gap, just within the reach and one
+            // step beyond it (on open ground but for the wall).
+            if (frame == 40) {
+                units.push_back({5, 1, 38, 1});
+                units.push_back({5, 1, 39, 1});
+            }
             if (frame == 60) w.set_blocked(wall_x - 1, far_gap - 1, 1);  // on the way to the gap
             if (frame == 110) w.set_blocked(wall_x, near_gap, 0);
             const std::vector<PathQuestion> questions = questions_of(units);
