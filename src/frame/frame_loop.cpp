@@ -22,12 +22,24 @@ int32_t measure_frame_time(int32_t& last_frame_clock, int32_t t) {
     return frame_time == 0 ? 1 : frame_time;
 }
 
-void draw_map(Game& game) {
+namespace {
+
+// The map, and the objects put in order for the object pass: on the keys the
+// frame's reading of the list worked out when `as_read`.
+void draw_map(Game& game, bool as_read) {
     draw_map_tiles(game);
     draw_target_marker(game, game.commands.target_tile_x, game.commands.target_tile_y);
-    sort_objects(game);
+    if (as_read) {
+        sort_objects_as_read(game);
+    } else {
+        sort_objects(game);
+    }
     refresh_minimap_view(game);
 }
+
+}  // namespace
+
+void draw_map(Game& game) { draw_map(game, false); }
 
 void take_screenshot(Game& game) {
     Platform& p = game.platform;
@@ -62,9 +74,20 @@ void run_frame(Game& game) {
     game.clock.frame_time = measure_frame_time(game.clock.last_frame_clock, p.now_ms());
 
     // The object pass's path searches run beside the drawing of the map.
-    start_route_questions(game);
-    draw_map(game);
-    object_pass(game);
+    // With the caches on, the list is read once for them, the ordering pass
+    // and the object pass; nothing between changes a record or a link.
+    const bool as_read = p.caches_on();
+    if (as_read) {
+        read_list_ahead(game);
+    } else {
+        start_route_questions(game);
+    }
+    draw_map(game, as_read);
+    if (as_read) {
+        object_pass_as_read(game);
+    } else {
+        object_pass(game);
+    }
     draw_status_panel(game);
     draw_build_menu(game);
     draw_cursor(game);

@@ -32,6 +32,8 @@ struct ObjectLayer : WorldLayer {
     // what was worked out ahead of the visits in order (see object_pass).
     std::vector<DrawingAhead> drawing_ahead;
     std::vector<uint8_t> rule_ahead;
+    // The frame's reading of the list (read_list_ahead).
+    ListReading reading;
 };
 
 }  // namespace kw

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -12,6 +13,7 @@
 
 #include "base/config.h"
 #include "objects/construction.h"
+#include "objects/depth_terms.h"
 #include "objects/movement.h"
 #include "objects/object_drawing.h"
 #include "objects/object_layer.h"
@@ -161,43 +163,106 @@ std::vector<ObjectNode*>& objects_in_order(ObjectLayer& game) {
     return nodes_in_order(game.objects);
 }
 
-// Records a part of the route questions reads, in list order.
-constexpr size_t questions_a_part = 1024;
+// Whether the route rule of the record would ask a path question now.
+bool asks_route(const ObjectLayer& game, const WorldObject& o) {
+    return o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
+           is_mobile(game, o);
+}
 
-// The path questions the route rules of an object pass would ask now: each
-// part of the list's records gives its own questions on the worker crew,
-// and they are put together in list order.
-std::vector<PathQuestion> route_questions(ObjectLayer& game) {
-    const std::vector<ObjectNode*>& order = objects_in_order(game);
-    const size_t n = order.size();
-    const auto ask = [&](size_t first, size_t end, std::vector<PathQuestion>& questions) {
-        for (size_t i = first; i < end; ++i) {
-            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
-            const WorldObject& o = order[i]->object;
-            if (o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
-                is_mobile(game, o))
-                questions.push_back({o.TileX, o.TileY, o.TargetX, o.TargetY});
-        }
-    };
-    std::vector<PathQuestion> questions;
-    const size_t parts = (n + questions_a_part - 1) / questions_a_part;
-    if (parts <= 1) {
-        ask(0, n, questions);
-        return questions;
-    }
-    std::vector<std::vector<PathQuestion>> asked(parts);
-    run_tasks(static_cast<int32_t>(parts), [&](int32_t k) {
-        const size_t first = static_cast<size_t>(k) * questions_a_part;
-        ask(first, std::min(n, first + questions_a_part), asked[static_cast<size_t>(k)]);
-    });
+PathQuestion route_question(const WorldObject& o) { return {o.TileX, o.TileY, o.TargetX, o.TargetY}; }
+
+// The parts' questions one after another, in list order; the index of each
+// part's first one into `start`.
+std::vector<PathQuestion> in_list_order(const std::vector<std::vector<PathQuestion>>& parts,
+                                        std::vector<uint32_t>& start) {
+    start.clear();
     size_t total = 0;
-    for (const std::vector<PathQuestion>& part : asked) total += part.size();
+    for (const std::vector<PathQuestion>& part : parts) {
+        start.push_back(static_cast<uint32_t>(total));
+        total += part.size();
+    }
+    std::vector<PathQuestion> questions;
     questions.reserve(total);
-    for (const std::vector<PathQuestion>& part : asked) questions.insert(questions.end(), part.begin(), part.end());
+    for (const std::vector<PathQuestion>& part : parts) questions.insert(questions.end(), part.begin(), part.end());
     return questions;
 }
 
+// Runs part(0) .. part(count - 1) on the worker crew, or here when there is
+// only one.
+void in_parts(size_t count, const std::function<void(int32_t)>& part) {
+    if (count > 1) {
+        run_tasks(static_cast<int32_t>(count), part);
+    } else if (count == 1) {
+        part(0);
+    }
+}
+
 }  // namespace
+
+// Each part of the list's records gives its own questions on the worker
+// crew, and they are put together in list order.
+std::vector<PathQuestion> route_questions(ObjectLayer& game) {
+    const std::vector<ObjectNode*>& order = objects_in_order(game);
+    const size_t n = order.size();
+    std::vector<std::vector<PathQuestion>> asked((n + depth_keys_a_part - 1) / depth_keys_a_part);
+    in_parts(asked.size(), [&](int32_t k) {
+        const size_t first = static_cast<size_t>(k) * depth_keys_a_part, end = std::min(n, first + depth_keys_a_part);
+        for (size_t i = first; i < end; ++i) {
+            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            const WorldObject& o = order[i]->object;
+            if (asks_route(game, o)) asked[static_cast<size_t>(k)].push_back(route_question(o));
+        }
+    });
+    std::vector<uint32_t> start;
+    return in_list_order(asked, start);
+}
+
+void read_list_ahead(ObjectLayer& game) {
+    ObjectList& list = game.objects;
+    const std::vector<ObjectNode*>& order = objects_in_order(game);
+    const size_t n = order.size();
+    ListReading& r = game.reading;
+    std::vector<int32_t>& keys = list.sort_scratch.keys;
+    keys.resize(n);
+    r.asked.resize(n);
+    DepthTerms term(list, game.tiles);
+    const size_t parts = (n + depth_keys_a_part - 1) / depth_keys_a_part;
+    std::vector<std::vector<PathQuestion>> asked(parts);
+    std::vector<int32_t> largest(parts, -1);
+    in_parts(parts, [&](int32_t k) {
+        const size_t first = static_cast<size_t>(k) * depth_keys_a_part, end = std::min(n, first + depth_keys_a_part);
+        std::vector<PathQuestion>& mine = asked[static_cast<size_t>(k)];
+        int32_t most = -1;
+        for (size_t i = first; i < end; ++i) {
+            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            const WorldObject& o = order[i]->object;
+            keys[i] = term.key(o, most);
+            r.asked[i] = -1;
+            if (!asks_route(game, o)) continue;
+            r.asked[i] = static_cast<int32_t>(mine.size());
+            mine.push_back(route_question(o));
+        }
+        largest[static_cast<size_t>(k)] = most;
+    });
+    if (parts > 0) term.hold(*std::max_element(largest.begin(), largest.end()));
+    r.questions = in_list_order(asked, r.part_start);
+    start_path_steps(game.map_grid, game.path, r.questions);
+}
+
+void sort_objects_as_read(ObjectLayer& game) { sort_on_keys(game.objects); }
+
+std::vector<PathQuestion> questions_as_read(ObjectLayer& game) {
+    const OrderingScratch& s = game.objects.sort_scratch;
+    const ListReading& r = game.reading;
+    if (!s.exchanged) return r.questions;
+    std::vector<PathQuestion> questions;
+    questions.reserve(r.questions.size());
+    for (const uint32_t before : s.from) {
+        const int32_t a = r.asked[before];
+        if (a >= 0) questions.push_back(r.questions[r.part_start[before / depth_keys_a_part] + static_cast<uint32_t>(a)]);
+    }
+    return questions;
+}
 
 void start_route_questions(ObjectLayer& game) {
     start_path_steps(game.map_grid, game.path, route_questions(game));
@@ -276,9 +341,12 @@ enum PartState : uint8_t { part_free = 0, part_taken = 1, part_made = 2 };
 
 }  // namespace
 
-void object_pass(ObjectLayer& game) {
+namespace {
+
+// The object pass with the path questions of its route rules.
+void object_pass(ObjectLayer& game, const std::vector<PathQuestion>& questions) {
     // The path questions of this pass's route rules, asked ahead in one go.
-    prepare_path_steps(game.map_grid, game.path, route_questions(game));
+    prepare_path_steps(game.map_grid, game.path, questions);
 
     // The records in list order, then those that finished constructions
     // append at the tail during the pass: they are visited in this same pass.
@@ -340,5 +408,11 @@ void object_pass(ObjectLayer& game) {
     }
     if (game.objects.head != nullptr) finish_object_drawing(game);
 }
+
+}  // namespace
+
+void object_pass(ObjectLayer& game) { object_pass(game, route_questions(game)); }
+
+void object_pass_as_read(ObjectLayer& game) { object_pass(game, questions_as_read(game)); }
 
 }  // namespace kw

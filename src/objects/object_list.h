@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects/ordering.h"
+#include "path/wave.h"
 
 namespace kw {
 
@@ -135,6 +136,17 @@ private:
     uint64_t order_stamp = UINT64_MAX;  // link_changes when last_order was the list's order
 };
 
+// A frame's reading of the list before the map is drawn, in list order: the
+// path questions the route rules would ask, and for each place the index of
+// its question, counted from the first of its part of the list
+// (depth_keys_a_part places), or -1. The depth keys go to the ordering
+// pass's scratch.
+struct ListReading {
+    std::vector<PathQuestion> questions;
+    std::vector<int32_t> asked;
+    std::vector<uint32_t> part_start;  // index of each part's first question
+};
+
 // The list's nodes in list order: the order kept, with the records appended
 // at the tail since taken on, or, when a link was written since, made again
 // by walking the list.
@@ -171,5 +183,20 @@ void object_pass(ObjectLayer& game);
 // threads, so that the pass finds them ready; the pass gives the same
 // results with or without this.
 void start_route_questions(ObjectLayer& game);
+
+// A frame with the list read once: read_list_ahead reads every record's
+// depth key and route question and starts the path searches as
+// start_route_questions does; nothing may change a record or a link until
+// sort_objects_as_read has ordered the list on those keys and
+// object_pass_as_read has asked those questions in the new order. The three
+// give what start_route_questions, sort_objects and object_pass give.
+void read_list_ahead(ObjectLayer& game);
+void sort_objects_as_read(ObjectLayer& game);
+void object_pass_as_read(ObjectLayer& game);
+// The path questions the route rules of an object pass would ask now, in
+// list order; and those of the frame's reading in the order the ordering
+// pass left, which object_pass_as_read asks (the same, read once).
+std::vector<PathQuestion> route_questions(ObjectLayer& game);
+std::vector<PathQuestion> questions_as_read(ObjectLayer& game);
 
 }  // namespace kw

@@ -54,6 +54,7 @@
 
 #include "base/numbers.h"
 #include "objects/object_layer.h"
+#include "objects/depth_terms.h"
 #include "objects/object_list.h"
 #include "platform/workers.h"
 #include "world/tiles.h"
@@ -103,44 +104,23 @@ uint32_t float_bits(float f) {
     return bits;
 }
 
-// K(c) for 0 <= c < depth_table_limit is kept in a table; larger or negative
-// coordinates are worked out each time.
-constexpr int32_t depth_table_limit = 1 << 16;
-
-// Records a part of the key pass reads, in list order.
-constexpr size_t keys_a_part = 1024;
-
-class DepthTerms {
-public:
-    DepthTerms(ObjectList& list, const TileSet& tiles) : table_(list.depth_terms), tiles_(tiles) {
-        const uint32_t geometry[3] = {float_bits(tiles.tile_edge), float_bits(tiles.tile_aspect),
-                                      float_bits(tiles.tile_aspect_squared)};
-        if (!std::equal(geometry, geometry + 3, list.depth_terms_geometry)) {
-            table_.clear();
-            std::copy(geometry, geometry + 3, list.depth_terms_geometry);
-        }
-    }
-
-    // K(c), from the table where it holds c; the table is left alone, so
-    // several threads may ask at once.
-    int32_t operator()(int32_t c) const {
-        if (c >= 0 && static_cast<size_t>(c) < table_.size()) return table_[static_cast<size_t>(c)];
-        return depth_term(tiles_, c);
-    }
-    // Widens the table to hold c where c is below the limit.
-    void hold(int32_t c) {
-        if (c < 0 || c >= depth_table_limit || static_cast<size_t>(c) < table_.size()) return;
-        const size_t from = table_.size();
-        table_.resize(std::max(static_cast<size_t>(c) + 1, std::min(2 * from, static_cast<size_t>(depth_table_limit))));
-        for (size_t i = from; i < table_.size(); ++i) table_[i] = depth_term(tiles_, static_cast<int32_t>(i));
-    }
-
-private:
-    std::vector<int32_t>& table_;
-    const TileSet& tiles_;
-};
-
 }  // namespace
+
+DepthTerms::DepthTerms(ObjectList& list, const TileSet& tiles) : table_(list.depth_terms), tiles_(tiles) {
+    const uint32_t geometry[3] = {float_bits(tiles.tile_edge), float_bits(tiles.tile_aspect),
+                                  float_bits(tiles.tile_aspect_squared)};
+    if (!std::equal(geometry, geometry + 3, list.depth_terms_geometry)) {
+        table_.clear();
+        std::copy(geometry, geometry + 3, list.depth_terms_geometry);
+    }
+}
+
+void DepthTerms::hold(int32_t c) {
+    if (c < 0 || c >= depth_table_limit || static_cast<size_t>(c) < table_.size()) return;
+    const size_t from = table_.size();
+    table_.resize(std::max(static_cast<size_t>(c) + 1, std::min(2 * from, static_cast<size_t>(depth_table_limit))));
+    for (size_t i = from; i < table_.size(); ++i) table_[i] = depth_term(tiles_, static_cast<int32_t>(i));
+}
 
 namespace {
 
@@ -197,11 +177,11 @@ private:
 
 // A run's ring: records join at the back and leave at the front, and a turn
 // takes the front to the back.
-ObjectNode*& ring_at(CarriedRun& run, uint32_t i) { return run.ring[(run.head + i) & (run.ring.size() - 1)]; }
+uint32_t& ring_at(CarriedRun& run, uint32_t i) { return run.ring[(run.head + i) & (run.ring.size() - 1)]; }
 
-void ring_push(CarriedRun& run, ObjectNode* record) {
+void ring_push(CarriedRun& run, uint32_t record) {
     if (run.size == run.ring.size()) {
-        std::vector<ObjectNode*> wider(std::max<size_t>(4, 2 * run.ring.size()));
+        std::vector<uint32_t> wider(std::max<size_t>(4, 2 * run.ring.size()));
         for (uint32_t i = 0; i < run.size; ++i) wider[i] = ring_at(run, i);
         run.ring.swap(wider);
         run.head = 0;
@@ -210,8 +190,8 @@ void ring_push(CarriedRun& run, ObjectNode* record) {
     ++run.size;
 }
 
-ObjectNode* ring_pop(CarriedRun& run) {
-    ObjectNode* const record = ring_at(run, 0);
+uint32_t ring_pop(CarriedRun& run) {
+    const uint32_t record = ring_at(run, 0);
     ++run.head;
     --run.size;
     return record;
@@ -276,7 +256,7 @@ size_t rank_keys(OrderingScratch& s, size_t from) {
 // The pass from candidate position `from` on, all candidates at once (see
 // the file comment): one sweep over the positions with the records the
 // candidates carry, grouped by key.
-void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from) {
+void sweep_rest(std::vector<uint32_t>& order, OrderingScratch& s, size_t from) {
     const size_t n = order.size(), m = n - from;
     const size_t ranks = rank_keys(s, from);
     RankCounts taken(s.taken_below, ranks);  // records taken on below each rank
@@ -297,7 +277,7 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
         return run;
     };
     // A record joins the back of its key's run.
-    const auto join = [&](uint32_t r, ObjectNode* record) {
+    const auto join = [&](uint32_t r, uint32_t record) {
         CarriedRun& run = catch_up(r);
         if (run.size == 0) occupied.insert(r);
         ring_push(run, record);
@@ -315,7 +295,7 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
     bool candidate = true;
     for (size_t i = 0; i < m; ++i) {
         const size_t p = from + i;
-        ObjectNode* const record = order[p];
+        const uint32_t record = order[p];
         const uint32_t r = s.ranks[i];
         if (top == none || r >= top) {
             // Nothing carried is larger: the record passes every candidate.
@@ -368,37 +348,39 @@ void sweep_rest(std::vector<ObjectNode*>& order, OrderingScratch& s, size_t from
     size_t kept = 0;
     for (const CarriedRun& run : s.runs) kept += run.ring.size();
     if (kept > 4 * m + 1024)
-        for (CarriedRun& run : s.runs) std::vector<ObjectNode*>().swap(run.ring);
+        for (CarriedRun& run : s.runs) std::vector<uint32_t>().swap(run.ring);
 }
 
 }  // namespace
 
-void sort_objects(ObjectList& list, const TileSet& tiles) { sort_objects(list, tiles, 4 * list.size() + 256); }
+namespace {
+
+size_t usual_scan_budget(const ObjectList& list) { return 4 * list.size() + 256; }
+
+}  // namespace
+
+void sort_objects(ObjectList& list, const TileSet& tiles) { sort_objects(list, tiles, usual_scan_budget(list)); }
+
+void sort_on_keys(ObjectList& list) { sort_on_keys(list, usual_scan_budget(list)); }
 
 void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
+    list.sort_scratch.exchanged = false;
     if (list.head == nullptr || list.head->next == nullptr) return;
-
     std::vector<ObjectNode*>& order = nodes_in_order(list);
-    const size_t n = order.size();
-    OrderingScratch& s = list.sort_scratch;
-    std::vector<int32_t>& keys = s.keys;
-    keys.resize(n);
+    std::vector<int32_t>& keys = list.sort_scratch.keys;
+    keys.resize(order.size());
     DepthTerms term(list, tiles);
     // The keys in parts of the list on the worker crew. The records lie
     // anywhere in memory: the ones a few places ahead are asked for early.
-    // Each part notes the largest coordinate it met, for the table to hold
-    // from the next pass on.
-    const size_t parts = (n + keys_a_part - 1) / keys_a_part;
+    const size_t parts = (order.size() + depth_keys_a_part - 1) / depth_keys_a_part;
     std::vector<int32_t> largest(parts, -1);
     const auto key_part = [&](int32_t k) {
-        const size_t first = static_cast<size_t>(k) * keys_a_part, end = std::min(n, first + keys_a_part);
-        constexpr size_t ahead = 16;
+        const size_t first = static_cast<size_t>(k) * depth_keys_a_part;
+        const size_t end = std::min(order.size(), first + depth_keys_a_part);
         int32_t most = -1;
         for (size_t i = first; i < end; ++i) {
-            if (i + ahead < end) __builtin_prefetch(&order[i + ahead]->object.TileX);
-            const WorldObject& o = order[i]->object;
-            keys[i] = wrap_add(term(o.TileX), term(o.TileY));
-            most = std::max({most, o.TileX, o.TileY});
+            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            keys[i] = term.key(order[i]->object, most);
         }
         largest[static_cast<size_t>(k)] = most;
     };
@@ -408,14 +390,28 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
         key_part(0);
     }
     term.hold(*std::max_element(largest.begin(), largest.end()));
+    sort_on_keys(list, scan_budget);
+}
+
+void sort_on_keys(ObjectList& list, size_t scan_budget) {
+    OrderingScratch& s = list.sort_scratch;
+    s.exchanged = false;
+    std::vector<ObjectNode*>& order = nodes_in_order(list);
+    const size_t n = order.size();
+    std::vector<int32_t>& keys = s.keys;
     // No key with a smaller one behind it: the pass exchanges nothing.
-    if (std::is_sorted(keys.begin(), keys.end())) return;
+    if (n < 2 || keys.size() != n || std::is_sorted(keys.begin(), keys.end())) return;
 
     std::vector<int32_t>& below = s.suffix_min;  // below[i]: the least key at or behind i
     below.resize(n + 1);
     below[n] = INT32_MAX;
     for (size_t i = n; i-- > 0;) below[i] = std::min(keys[i], below[i + 1]);
 
+    // The pass moves the places the records had (from[i]: where the record
+    // now at i stood before the pass), and the nodes follow at the end.
+    std::vector<uint32_t>& from = s.from;
+    from.resize(n);
+    for (size_t i = 0; i < n; ++i) from[i] = static_cast<uint32_t>(i);
     const bool scans_only = scan_budget == SIZE_MAX;
     std::vector<uint32_t>& moved = s.moved;  // places the scans exchanged
     moved.clear();
@@ -427,7 +423,7 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
             continue;
         }
         if (scan_budget == 0) {
-            sweep_rest(order, s, c);
+            sweep_rest(from, s, c);
             swept_from = c;
             break;
         }
@@ -437,7 +433,7 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
         for (size_t j = c + 1; j < n && below[j] < keys[c]; ++j) {
             if (scan_budget > 0 && !scans_only) --scan_budget;
             if (keys[j] < keys[c]) {
-                std::swap(order[c], order[j]);
+                std::swap(from[c], from[j]);
                 std::swap(keys[c], keys[j]);
                 if (first_partner == SIZE_MAX) {
                     first_partner = j;
@@ -451,11 +447,18 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
         c = first_partner == SIZE_MAX ? c + 1 : first_partner + 1;
     }
     if (moved.empty() && swept_from == n) return;
+    s.exchanged = true;
 
-    // Only the places that changed and their neighbours are linked anew.
+    // The nodes to their new places; only the places that changed and their
+    // neighbours are linked anew.
+    s.before.assign(order.begin(), order.end());
     std::vector<uint8_t>& changed = s.changed;
     changed.assign(n + 2, 0);  // place i at i + 1, with a place of room on either side
-    for (const uint32_t i : moved) changed[i + 1] = 1;
+    for (const uint32_t i : moved) {
+        order[i] = s.before[from[i]];
+        changed[i + 1] = 1;
+    }
+    for (size_t i = swept_from; i < n; ++i) order[i] = s.before[from[i]];
     std::fill(changed.begin() + static_cast<ptrdiff_t>(swept_from) + 1, changed.end() - 1, 1);
     list.relink_places(order, changed);
 }

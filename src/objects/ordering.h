@@ -16,11 +16,12 @@ struct ObjectNode;
 int32_t depth_term(const TileSet& tiles, int32_t c);
 int32_t depth_key(const TileSet& tiles, const WorldObject& object);
 int32_t depth_key(const ObjectLayer& game, const WorldObject& object);
-// Records carried by the sweep (ordering.cpp) that hold one key, in a ring:
-// `size` records from `head` on (positions taken modulo the ring's length, a
-// power of two), with the turns owed to them since `stamp`.
+// Records carried by the sweep (ordering.cpp) that hold one key, in a ring,
+// each as the place it had before the pass: `size` records from `head` on
+// (positions taken modulo the ring's length, a power of two), with the turns
+// owed to them since `stamp`.
 struct CarriedRun {
-    std::vector<ObjectNode*> ring;
+    std::vector<uint32_t> ring;
     uint32_t head = 0;
     uint32_t size = 0;
     uint32_t stamp = 0;
@@ -39,6 +40,11 @@ struct OrderingScratch {
     std::vector<uint32_t> candidates;
     std::vector<uint32_t> moved;
     std::vector<uint8_t> changed;  // places to link anew
+    std::vector<ObjectNode*> before;  // the list order before the pass
+    // After a pass: whether it changed the order, and if so, where the record
+    // at each place stood before it.
+    bool exchanged = false;
+    std::vector<uint32_t> from;
     std::vector<CarriedRun> runs;
 };
 
@@ -52,5 +58,9 @@ void sort_objects(ObjectList& list, const TileSet& tiles);
 // reads before the sweep does the rest; every budget gives the same order
 // (0: the sweep from the first record out of place on; SIZE_MAX: scans only).
 void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget);
+// The pass on the keys already in list.sort_scratch.keys, which the caller
+// worked out for the list in its order now (as depth_key gives them).
+void sort_on_keys(ObjectList& list, size_t scan_budget);
+void sort_on_keys(ObjectList& list);
 
 }  // namespace kw

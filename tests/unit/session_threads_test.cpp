@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,78 @@ TEST(SessionThreads, EveryThreadCountPlaysTheSessionOfEveryCacheOff) {
         EXPECT_EQ(first_difference(s.layers, plain.layers), -1) << threads << " threads";
         EXPECT_EQ(first_difference(s.screens, plain.screens), -1) << threads << " threads: the screens part";
     }
+}
+
+// A frame reads the list once for the route questions, the ordering pass
+// and the object pass. A crowd of runners made in creation order (so that the
+// passes exchange much) over many parts of the list, walking to targets of
+// their own, with 1, 2, 4 and 8 threads against the caches off (every pass
+// reading the list itself): records, list order and screen must agree frame
+// by frame, and the questions the reading hands to the object pass must be
+// those the pass would ask itself.
+TEST(SessionThreads, ACrowdReadOnceAFramePlaysAsWhenEveryPassReadsTheList) {
+    constexpr int32_t units = 3000, frames = 40;
+    const auto play_crowd = [&](int32_t threads, Caches caches, bool check_questions) {
+        const test::WorkerThreadsScope scope(threads);
+        test::HeadlessGame h(KW_DATA_DIR);
+        h.platform.set_caches(caches == Caches::on);
+        start_up(h.game);
+        std::mt19937 rng(7);
+        const MapGrid& grid = h.game.map_grid;
+        const auto open_tile = [&] {
+            for (;;) {
+                const auto x = static_cast<int32_t>(rng() % static_cast<uint32_t>(grid.width));
+                const auto y = static_cast<int32_t>(rng() % static_cast<uint32_t>(grid.height));
+                if (grid.blocked(x, y) == 0) return std::pair{x, y};
+            }
+        };
+        for (int32_t i = 0; i < units; ++i) {
+            WorldObject& o = create_object(h.game, runner_kind);
+            const auto [x, y] = open_tile();
+            set_start_values(h.game, o, x, y);
+            const auto [tx, ty] = open_tile();
+            o.TargetX = tx;
+            o.TargetY = ty;
+        }
+        std::vector<uint64_t> out;
+        size_t asked = 0;
+        for (int32_t f = 0; f < frames; ++f) {
+            if (check_questions) {
+                // The frame's steps by hand, the questions compared between
+                // the ordering and the object pass.
+                read_list_ahead(h.game);
+                sort_objects_as_read(h.game);
+                const std::vector<PathQuestion> read = questions_as_read(h.game);
+                const std::vector<PathQuestion> own = route_questions(h.game);
+                const auto same = [](const PathQuestion& a, const PathQuestion& b) {
+                    return a.from_x == b.from_x && a.from_y == b.from_y && a.to_x == b.to_x && a.to_y == b.to_y;
+                };
+                EXPECT_TRUE(std::equal(read.begin(), read.end(), own.begin(), own.end(), same)) << "frame " << f;
+                asked += own.size();
+                object_pass_as_read(h.game);
+                h.platform.flip_buffers();
+            } else {
+                run_frame(h.game);
+            }
+            uint64_t state = fnv_start;
+            for (const ObjectNode* n = h.game.objects.head; n != nullptr; n = n->next) {
+                state = fnv(state, &n->id, sizeof n->id);
+                state = fnv(state, &n->object, sizeof n->object);
+            }
+            out.push_back(state);
+            if (!check_questions) out.push_back(screen_hash(std::as_const(h.platform).back_buffer()));
+        }
+        if (check_questions) EXPECT_GT(asked, static_cast<size_t>(frames));  // the crowd does ask
+        return out;
+    };
+    const std::vector<uint64_t> plain = play_crowd(1, Caches::off, false);
+    ASSERT_EQ(plain.size(), static_cast<size_t>(2 * frames));
+    EXPECT_NE(plain[0], plain[plain.size() - 2]);  // the crowd walks
+    for (int32_t threads : test::thread_counts) {
+        const std::vector<uint64_t> read = play_crowd(threads, Caches::on, false);
+        EXPECT_EQ(first_difference(read, plain), -1) << threads << " threads (a record hash, then a screen, a frame)";
+    }
+    play_crowd(2, Caches::on, true);
 }
 
 }  // namespace
