@@ -51,8 +51,30 @@ uint8_t level_mark(int32_t d) { return static_cast<uint8_t>(reached + d % 3); }
 
 }  // namespace
 
+namespace {
+
+// What a node of a note takes with its bucket and the allocator's head: a
+// journey or a route off a building, and a key alone or with a count.
+constexpr size_t ref_node = 64, key_node = 48;
+
+// What the notes beside the routes take that no route counts: the
+// out-of-reach journeys, the demand by target and the routes off buildings'
+// tiles.
+size_t note_bytes(const PathCaches& c) {
+    return (c.no_route.size() + c.demand.size()) * key_node + c.step_offs.size() * ref_node;
+}
+
+// The journeys besides one for each live route (which route_cost counts).
+size_t extra_journeys(const PathCaches& c) {
+    const size_t live = c.routes.size() - c.free_routes.size();
+    return c.journeys.size() > live ? c.journeys.size() - live : 0;
+}
+
+}  // namespace
+
 size_t route_memory(const PathCaches& c) {
-    return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t);
+    return c.route_bytes + c.routes.capacity() * sizeof(Route) + c.free_routes.capacity() * sizeof(uint32_t) +
+           note_bytes(c) + extra_journeys(c) * ref_node;
 }
 
 namespace {
@@ -413,6 +435,12 @@ void free_route(PathCaches& c, uint32_t i) {
 // and with them the journeys that still point at them.
 void trim_routes(PathCaches& c) {
     if (route_memory(c) <= c.route_budget) return;
+    // The notes only save searches: past a quarter of the room they go.
+    if (note_bytes(c) > c.route_budget / 4) {
+        c.no_route = {};
+        c.demand = {};
+    }
+    const size_t notes = note_bytes(c);
     std::vector<std::pair<uint64_t, uint32_t>> by_age;
     for (uint32_t i = 0; i < c.routes.size(); ++i)
         if (c.routes[i].live) by_age.emplace_back(c.routes[i].last_use, i);
@@ -421,7 +449,7 @@ void trim_routes(PathCaches& c) {
     const size_t slot = sizeof(Route) + sizeof(uint32_t);
     size_t live = by_age.size();
     for (const auto& [age, i] : by_age) {
-        if (c.route_bytes + live * slot <= c.route_budget / 2) break;
+        if (notes + c.route_bytes + live * slot <= c.route_budget / 2) break;
         free_route(c, i);
         --live;
     }

@@ -274,5 +274,57 @@ TEST(PathBudget, SearchScratchStaysWithinItsBudget) {
     }
 }
 
+// Units each to a target of its own, ordered anew every few frames, many
+// of the orders beyond the wave's reach, with room for a few dozen routes:
+// the notes beside the routes (the demand by target, the journeys found out
+// of reach) are counted with them, so they never take the route budget
+// either, and every answer is the literal wave's, on any number of threads.
+TEST(PathBudget, NotesBesideTheRoutesStayWithinTheRouteBudget) {
+    constexpr int32_t width = 100, height = 100;
+    std::vector<int32_t> first;
+    for (int32_t threads : test::thread_counts) {
+        const test::WorkerThreadsScope scope(threads);
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int32_t> px(1, width), py(1, height);
+        MapGrid fast, slow;
+        fast.reset(width, height);
+        for (int32_t i = 0; i < width * height / 6; ++i) fast.set_blocked(px(rng), py(rng), 1);
+        slow = fast;
+        PathSearch search, literal;
+        literal.literal_waves = true;
+        search.wave_top = literal.wave_top = 60;
+        PathCaches& c = search.caches();
+        c.route_budget = 16 << 10;
+        std::vector<Unit> units;
+        for (int32_t i = 0; i < 400; ++i) units.push_back({px(rng), py(rng), px(rng), py(rng)});
+        std::vector<int32_t> answers;
+        int64_t steps = 0;
+        size_t most_notes = 0;
+        for (int32_t frame = 0; frame < 40; ++frame) {
+            const int64_t stepped = play_frame(fast, search, slow, literal, units, answers);
+            ASSERT_GE(stepped, 0) << "frame " << frame;
+            steps += stepped;
+            ASSERT_LE(route_memory(c), c.route_budget) << "frame " << frame;
+            ASSERT_LE(c.route_peak, c.route_budget) << "frame " << frame;
+            // Each note holds its key at least.
+            const size_t notes = c.demand.size() + c.no_route.size() + c.journeys.size();
+            ASSERT_LE(notes * sizeof(uint64_t), c.route_budget) << "frame " << frame;
+            most_notes = std::max(most_notes, notes);
+            if (frame % 5 == 4)
+                for (Unit& u : units) {
+                    u.tx = px(rng);
+                    u.ty = py(rng);
+                }
+        }
+        // At 48 bytes a node the notes passed a quarter of the room, where
+        // they are let go.
+        EXPECT_GT(most_notes * 48, c.route_budget / 4);
+        EXPECT_GT(steps, 2000);
+        if (threads == test::thread_counts[0]) first = answers;
+        EXPECT_EQ(answers, first);
+    }
+}
+
 }  // namespace
 }  // namespace kw
