@@ -138,8 +138,7 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
         // time, each neighbour noting the side it is reached from (a cell
         // reached from below only among all it is reached from). The
         // level's own tiles first, each listed once; then the tiles beside
-        // them, listed when they were not yet. Without branches: whether a
-        // cell lies on a tile's edge is a coin toss.
+        // them that it has cells next to, listed when they were not yet.
         uint32_t* const touched = b.touched.make(5 * now_count);
         size_t touched_count = 0;
         for (size_t i = 0; i < now_count; ++i) {
@@ -156,17 +155,17 @@ FieldFound field_search(FieldBits& b, const std::vector<uint8_t>& mask, int32_t 
         const auto add = [&](size_t t, int32_t side, uint64_t cells) {
             uint64_t* const from = tiles[t].from;
             touched[touched_count] = static_cast<uint32_t>(t);
-            touched_count += (from[from_any] == 0) & (cells != 0);
+            touched_count += from[from_any] == 0;
             from[side] |= cells;
             from[from_any] |= cells;
         };
         for (size_t i = 0; i < now_count; ++i) {
             const uint64_t c = now[i].cells;
             const size_t t = now[i].tile;
-            add(t - 1, from_right, (c & column_0) << 7);
-            add(t + 1, from_left, (c & column_7) >> 7);
-            add(t + up, from_above, c >> 56);
-            add(t - up, from_any, c << 56);
+            if ((c & column_0) != 0) add(t - 1, from_right, (c & column_0) << 7);
+            if ((c & column_7) != 0) add(t + 1, from_left, (c & column_7) >> 7);
+            if ((c >> 56) != 0) add(t + up, from_above, c >> 56);
+            if ((c & 0xFF) != 0) add(t - up, from_any, c << 56);
         }
         // The new cells, and the step of each: the first of left, right,
         // up, down on the level before.
