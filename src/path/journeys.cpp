@@ -91,13 +91,20 @@ size_t shared_scratch(const PathCaches& c) {
 }
 
 // The scratch's high-water mark into scratch_peak: each thread's at the
-// most it took since the last look.
-void note_scratch(PathCaches& c) {
-    size_t bytes = shared_scratch(c) + std::max(c.search.most, c.search.bytes());
-    for (const SearchScratch& s : c.workers) bytes += std::max(s.most, s.bytes());
+// most it took since the last look. The workers' scratch is read only when
+// `workers_idle` (after a batch); else, with a batch started early perhaps
+// still under way, as it was then.
+void note_scratch(PathCaches& c, bool workers_idle = false) {
+    if (workers_idle) {
+        c.workers_scratch = 0;
+        for (SearchScratch& s : c.workers) {
+            c.workers_scratch += std::max(s.most, s.bytes());
+            s.most = s.bytes();
+        }
+    }
+    const size_t bytes = shared_scratch(c) + std::max(c.search.most, c.search.bytes()) + c.workers_scratch;
     c.scratch_peak = std::max(c.scratch_peak, bytes);
     c.search.most = c.search.bytes();
-    for (SearchScratch& s : c.workers) s.most = s.bytes();
 }
 
 }  // namespace
@@ -918,6 +925,7 @@ void PathCaches::forget() {
     blocked_then.clear();
     walls_valid = false;
     workers.clear();
+    workers_scratch = 0;
     forget_journeys();
 }
 
@@ -1177,7 +1185,7 @@ void launch_batch(PathCaches& c, JourneyBatch& b, size_t helpers) {
 void complete_batch(PathCaches& c, JourneyBatch& b) {
     work_batch(b, c.search);
     await_crew(c);
-    note_scratch(c);
+    note_scratch(c, true);
 }
 
 // Into the stores in the order of the questions.

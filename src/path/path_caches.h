@@ -326,7 +326,8 @@ struct PathCaches {
     // The most the fields and the routes took at once, those kept and
     // those of a batch being made.
     size_t field_peak = 0, route_peak = 0;
-    size_t scratch_peak = 0;  // the most the searches' scratch took, as seen after each batch
+    size_t scratch_peak = 0;  // the most the searches' scratch took, as seen after each search
+    size_t workers_scratch = 0;  // what the workers' took, as seen after the last batch
     int32_t known_top = -1;   // the wave_top the routes were found under
 
     PathCaches() = default;
