@@ -230,27 +230,43 @@ void field_steps(const FieldBits& b, const FieldFound& f, int32_t target, int32_
                  std::vector<uint8_t>& steps) {
     const size_t base = margin(b), up = static_cast<size_t>(b.across);
     const int64_t width = f.x1 - f.x0 + 1;
-    const size_t bits_a_cell = quarters ? 2 : 4;
+    const int32_t bits_a_cell = quarters ? 2 : 4;
+    // A row's codes one after another into a word, written out as it fills.
     for (int32_t y = f.y0; y <= f.y1; ++y) {
         const int32_t shift = (y & 7) * 8;
-        const size_t row = base + static_cast<size_t>(y >> 3) * up;
+        const FieldBits::Tile* const row = b.tiles.get() + base + static_cast<size_t>(y >> 3) * up;
+        size_t at = static_cast<size_t>((y - f.y0) * width) * static_cast<size_t>(bits_a_cell);
+        uint64_t word = 0;
+        int32_t filled = 0;
+        const auto put = [&](uint64_t code, int32_t bits) {
+            word |= code << filled;
+            filled += bits;
+            if (filled < 64) return;
+            or_bits(steps, at, word & 0xFFFFFFFF);
+            or_bits(steps, at + 32, word >> 32);
+            at += 64;
+            filled -= 64;
+            word = filled == 0 ? 0 : code >> (bits - filled);
+        };
         for (int32_t x8 = f.x0 >> 3; x8 <= f.x1 >> 3; ++x8) {
-            const size_t t = row + static_cast<size_t>(x8);
-            uint32_t in = static_cast<uint32_t>(b.tiles[t].seen >> shift) & 0xFF;
-            if (in == 0) continue;
-            uint32_t lo = static_cast<uint32_t>(b.tiles[t].low >> shift) & in, hi = static_cast<uint32_t>(b.tiles[t].high >> shift) & in;
-            int64_t i = (y - f.y0) * width + (x8 * 8 - f.x0);
-            if (i < (y - f.y0) * width) {  // the tile begins left of the window, where nothing was reached
+            const FieldBits::Tile& t = row[x8];
+            uint32_t in = static_cast<uint32_t>(t.seen >> shift) & 0xFF;
+            uint32_t lo = static_cast<uint32_t>(t.low >> shift) & in, hi = static_cast<uint32_t>(t.high >> shift) & in;
+            int32_t cells = 8;
+            if (x8 * 8 < f.x0) {  // the tile begins left of the window, where nothing was reached
                 const int32_t drop = f.x0 - x8 * 8;
                 in >>= drop;
                 lo >>= drop;
                 hi >>= drop;
-                i += drop;
+                cells -= drop;
             }
             const uint64_t code = quarters ? spread_2[lo] | (spread_2[hi] << 1)
                                            : uint64_t{spread_4[in]} + spread_4[lo] + 2 * uint64_t{spread_4[hi]};
-            or_bits(steps, static_cast<size_t>(i) * bits_a_cell, code);
+            put(code, cells * bits_a_cell);
         }
+        // What lies past the window's last column is 0: nothing reached.
+        or_bits(steps, at, word & 0xFFFFFFFF);
+        if (filled > 32) or_bits(steps, at + 32, word >> 32);
     }
     if (!quarters) {
         const int64_t i = (target / stride - f.y0) * width + (target % stride - f.x0);
