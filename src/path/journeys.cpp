@@ -709,19 +709,21 @@ uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
 // A cell of the route to `target` walled on two opposite sides and open on
 // the other two, whose two open sides lie in different parts of its region
 // once it is closed, into the cuts: the first such cell not tried before,
-// trying at most two. Only on a route at least 64 steps longer than the
-// grid distance, round something long enough that the cell search pays for
-// it, and in regions of up to a million cells, where a search over one
-// costs a few milliseconds.
+// trying at most two, and in a round of questions as long as they have
+// gone over fewer than a million cells. Only on a route at least 64 steps
+// longer than the grid distance, round something long enough that the cell
+// search pays for it, and in regions of up to a million cells, where a
+// search over one costs a few milliseconds.
 void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r, int32_t target) {
+    constexpr size_t round_cells = size_t{1} << 20;
     const int32_t apart = std::abs(r.first % stride - target % stride) + std::abs(r.first / stride - target / stride);
-    if (r.steps < apart + 64) return;
+    if (r.steps < apart + 64 || c.cut_cells >= round_cells) return;
     finish_batch(c);  // no worker reads the cuts while they change
     const uint8_t* const walls = c.walls.data();
     const auto open = [&](int32_t n) { return walls[n] == open_cell; };
     int32_t tries = 0;
     int32_t n = r.first;
-    for (int32_t i = 0; i + 1 < r.steps && tries < 2; ++i) {
+    for (int32_t i = 0; i + 1 < r.steps && tries < 2 && c.cut_cells < round_cells; ++i) {
         n = step_from(n, r.move(i), stride);
         const bool across = open(n - 1) && open(n + 1) && !open(n - stride) && !open(n + stride);
         const bool along = !open(n - 1) && !open(n + 1) && open(n - stride) && open(n + stride);
@@ -732,31 +734,42 @@ void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r, i
         if (region == RegionLabels::shared || region == RegionLabels::none || c.regions.cells[region] > (1u << 20))
             return;
         ++tries;
-        // The parts beside the cell, breadth first so that a way round from
-        // one side to the other is found near the cell.
+        // The parts on the cell's two open sides, breadth first from both so
+        // that a way round from one to the other is found near the cell, and
+        // each first only up to `small` cells: a part smaller than that, a
+        // yard with one way in, serves too few journeys for a field over the
+        // region.
         Cut cut;
         cut.cell = n;
         cut.part.assign(c.walls.size(), Cut::no_part);
-        const int32_t sides[4] = {n - 1, n + 1, n - stride, n + stride};
-        std::vector<int32_t> queue;
-        bool apart = true;
-        for (uint8_t k = 0; k < 4 && apart; ++k) {
-            const int32_t first = sides[k];
-            if (!open(first) || cut.part[static_cast<size_t>(first)] != Cut::no_part) continue;
-            queue.assign(1, first);
-            cut.part[static_cast<size_t>(first)] = k;
-            for (size_t q = 0; q < queue.size() && apart; ++q)
-                for (const int32_t m : {queue[q] - 1, queue[q] + 1, queue[q] - stride, queue[q] + stride}) {
-                    if (m == n || !open(m) || cut.part[static_cast<size_t>(m)] != Cut::no_part) continue;
-                    cut.part[static_cast<size_t>(m)] = k;
-                    queue.push_back(m);
-                    // Both open sides in one part: no cut.
-                    if (k == 0 && std::all_of(sides, sides + 4, [&](int32_t x) {
-                            return !open(x) || cut.part[static_cast<size_t>(x)] == 0;
-                        }))
-                        apart = false;
+        const int32_t first[2] = {across ? n - 1 : n - stride, across ? n + 1 : n + stride};
+        const size_t small = std::max<size_t>(64, c.regions.cells[region] / 16);
+        std::vector<int32_t> queue[2];
+        size_t head[2] = {0, 0};
+        // Floods part k until it has `most` cells: 1 when it is whole, -1
+        // when it met the other part, else 0.
+        const auto flood = [&](uint8_t k, size_t most) {
+            std::vector<int32_t>& q = queue[k];
+            while (head[k] < q.size()) {
+                if (q.size() >= most) return 0;
+                const int32_t at = q[head[k]++];
+                for (const int32_t m : {at - 1, at + 1, at - stride, at + stride}) {
+                    if (m == n || !open(m)) continue;
+                    uint8_t& p = cut.part[static_cast<size_t>(m)];
+                    if (p == (k ^ 1)) return -1;
+                    if (p != Cut::no_part) continue;
+                    p = k;
+                    q.push_back(m);
+                    ++c.cut_cells;
                 }
+            }
+            return 1;
+        };
+        for (const uint8_t k : {0, 1}) {
+            cut.part[static_cast<size_t>(first[k])] = k;
+            queue[k].push_back(first[k]);
         }
+        bool apart = flood(0, small) == 0 && flood(1, small) == 0 && flood(0, SIZE_MAX) == 1 && flood(1, SIZE_MAX) == 1;
         if (apart) {
             cut.field = search_field(stride, c.walls, c.search, c.regions, c.field_limit, wave_top, n);
             apart = !cut.field.clipped;
@@ -1276,6 +1289,7 @@ void prepare_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
     // as they are now, so that the stores end up as without the earlier
     // batch.
     std::unique_ptr<JourneyBatch> earlier = std::move(c.batch);
+    c.cut_cells = 0;
     c.in_use_since = c.round_start;
     c.round_start = c.clock;
     if (earlier != nullptr) {

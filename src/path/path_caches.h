@@ -303,6 +303,7 @@ struct PathCaches {
     std::vector<int32_t> not_cuts;
     size_t cut_bytes = 0;
     size_t cut_budget = size_t{16} << 20;
+    size_t cut_cells = 0;  // what the cells tried as cuts this round of questions went over
     // Room for the distance fields (on a 2048 x 2048 map one over the whole
     // map takes 1 to 2 MB) and for the routes, counted with their slots and
     // the journeys that point at them.
