@@ -8,12 +8,12 @@
 // cell in rows of the map put every cell on a cache line of its own.
 //
 // A breadth-first search's distances are unique, so the order in which a
-// level's tiles are taken up plays no part in what it finds: a cell's step
-// is the first of left, right, up, down among its neighbours on the level
-// before its own, read from that level's bits.
+// level's tiles are taken up plays no part in what it finds: a new cell
+// notes every side the level before reaches it from, and its step is the
+// first of them in the order left, right, up, down.
 #pragma once
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,9 +24,9 @@ namespace kw {
 
 // What the search works in, sized to the grid on first use and kept: for
 // each tile, on one cache line, its walls (those of the mask, read once and
-// then kept up to date), its reached cells, the step of
-// each reached cell as two bit planes, and the cells the level under way
-// reaches from each side. Between searches every word but the walls is 0.
+// then kept up to date), its reached cells, the step of each reached cell as
+// two bit planes, and the cells the level under way reaches from each side.
+// Between searches every word but the walls is 0.
 struct FieldBits {
     struct alignas(64) Tile {
         uint64_t walls, seen, low, high;
