@@ -495,9 +495,11 @@ bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const
     const uint64_t bit = uint64_t{1} << (p & 63);
     const ptrdiff_t i = row(reach_, y) + k - reach_;
     if ((reach_[i] & bit) == 0) return false;
-    int32_t found = 0;
-    for (int32_t d = 0; d < digits; ++d) found |= static_cast<int32_t>((levels_[plane_ * d + i] & bit) != 0) << d;
-    return found == level;
+    // Digit by digit, up to the first that differs.
+    for (int32_t d = 0; d < digits; ++d)
+        if (((levels_[plane_ * static_cast<size_t>(d) + static_cast<size_t>(i)] & bit) != 0) != (((level >> d) & 1) != 0))
+            return false;
+    return true;
 }
 
 // The route from the unit, of level `level`: at each tile the first of
