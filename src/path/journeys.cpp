@@ -466,7 +466,7 @@ void trim_routes(PathCaches& c) {
         const Route& r = c.routes[j.second.route];
         return !r.live || r.generation != j.second.generation;
     };
-    std::erase_if(c.journeys, gone);
+    c.journeys.erase_if(gone);
     std::erase_if(c.step_offs, gone);
     std::vector<uint32_t> moved_to(c.routes.size(), 0);
     std::vector<Route> kept;

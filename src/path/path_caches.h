@@ -243,6 +243,113 @@ struct RouteRef {
     uint32_t others = 0;
 };
 
+// (tile, target) -> the journey waiting there, in one array with open
+// addressing: a lookup reads a line or two of it, not a bucket and then a
+// node of its own, which with a hundred thousand journeys walking is a miss
+// of the caches each. Entries are kept in the slots from their hash on
+// without a gap, so that a slot's removal moves up the ones after it.
+class JourneyTable {
+public:
+    struct Entry {
+        uint64_t first = free_key;  // the key, free_key in a free slot
+        RouteRef second;
+    };
+    static constexpr uint64_t free_key = ~uint64_t{0};
+
+    class iterator {
+    public:
+        iterator(Entry* at, Entry* end) : at_(at), end_(end) { skip(); }
+        Entry& operator*() const { return *at_; }
+        Entry* operator->() const { return at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && at_->first == free_key) ++at_;
+        }
+        Entry *at_, *end_;
+    };
+
+    size_t size() const { return count_; }
+    iterator begin() { return {slots_.data(), slots_.data() + slots_.size()}; }
+    iterator end() { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
+    iterator find(uint64_t key) {
+        const size_t i = locate(key);
+        return i == none ? end() : iterator{&slots_[i], slots_.data() + slots_.size()};
+    }
+    size_t count(uint64_t key) const { return locate(key) == none ? 0 : 1; }
+    // The entry of the key, made with `ref` when there was none; and whether
+    // it was made.
+    std::pair<iterator, bool> try_emplace(uint64_t key, const RouteRef& ref) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        size_t i = home(key);
+        for (; slots_[i].first != free_key; i = (i + 1) & mask())
+            if (slots_[i].first == key) return {{&slots_[i], slots_.data() + slots_.size()}, false};
+        slots_[i] = {key, ref};
+        ++count_;
+        return {{&slots_[i], slots_.data() + slots_.size()}, true};
+    }
+    RouteRef& operator[](uint64_t key) { return try_emplace(key, RouteRef{}).first->second; }
+    void erase(iterator it) { remove(static_cast<size_t>(&*it - slots_.data())); }
+    void erase(uint64_t key) {
+        const iterator it = find(key);
+        if (it != end()) erase(it);
+    }
+    template <class Gone>
+    void erase_if(Gone gone) {
+        std::vector<uint64_t> keys;
+        for (const Entry& e : *this)
+            if (gone(e)) keys.push_back(e.first);
+        for (const uint64_t key : keys) erase(key);
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+    size_t bytes() const { return slots_.capacity() * sizeof(Entry); }
+
+private:
+    static constexpr size_t none = ~size_t{0};
+    size_t locate(uint64_t key) const {
+        if (count_ == 0) return none;
+        for (size_t i = home(key);; i = (i + 1) & mask()) {
+            if (slots_[i].first == key) return i;
+            if (slots_[i].first == free_key) return none;
+        }
+    }
+    size_t mask() const { return slots_.size() - 1; }
+    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask(); }
+    void grow() {
+        std::vector<Entry> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), Entry{});
+        count_ = 0;
+        for (const Entry& e : old)
+            if (e.first != free_key) try_emplace(e.first, e.second);
+    }
+    // Frees slot i and moves up every entry after it that its home allows.
+    void remove(size_t i) {
+        --count_;
+        for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
+            if (slots_[j].first == free_key) break;
+            const size_t h = home(slots_[j].first);
+            // The entry may fill the gap at i when i lies between its home
+            // and its slot, going round the array.
+            if (((j - h) & mask()) >= ((j - i) & mask())) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Entry{};
+    }
+    std::vector<Entry> slots_;
+    size_t count_ = 0;
+};
+
 struct PathCaches {
     // --- the literal wave's scratch
     // The reached map cells (cell numbers) in the order they were marked,
@@ -290,7 +397,7 @@ struct PathCaches {
     std::vector<Route> routes;
     std::vector<uint32_t> free_routes;
     size_t route_bytes = 0;
-    std::unordered_map<uint64_t, RouteRef> journeys;  // (tile, target) -> route
+    JourneyTable journeys;  // (tile, target) -> route
     std::unordered_set<uint64_t> no_route;            // (tile, target) found out of reach ahead
     // (building tile, target) -> the shared route from there, for the units
     // made on a blocked tile that step off it.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "path/path_caches.h"
@@ -356,6 +357,71 @@ TEST(PathJourneys, UnitsThroughOneGapTakeItsCut) {
         if (threads == test::thread_counts[0]) first = answers;
         EXPECT_EQ(first_difference(answers, first), -1);
     }
+}
+
+// The journeys' table against a plain map, through every operation the
+// path search uses, with keys crowded on few homes and the table growing
+// and shrinking: the same entries after every step.
+TEST(PathJourneyTable, HoldsWhatAMapHolds) {
+    std::mt19937_64 rng(5);
+    JourneyTable table;
+    std::unordered_map<uint64_t, uint32_t> map;
+    const auto same = [&] {
+        ASSERT_EQ(table.size(), map.size());
+        size_t seen = 0;
+        for (const auto& [key, ref] : table) {
+            const auto it = map.find(key);
+            ASSERT_NE(it, map.end()) << key;
+            ASSERT_EQ(ref.position, it->second) << key;
+            ++seen;
+        }
+        ASSERT_EQ(seen, map.size());
+    };
+    for (int32_t step = 0; step < 40000; ++step) {
+        // Keys from a small range, so that slots collide and runs wrap.
+        const uint64_t key = rng() % (step < 20000 ? 3000 : 300);
+        const uint32_t value = static_cast<uint32_t>(rng());
+        switch (rng() % 6) {
+            case 0:
+            case 1: {
+                const auto [it, fresh] = table.try_emplace(key, RouteRef{0, value, 0, 0});
+                EXPECT_EQ(fresh, map.emplace(key, value).second);
+                EXPECT_EQ(it->second.position, map[key]);
+                break;
+            }
+            case 2:
+                table[key].position = value;
+                map[key] = value;
+                break;
+            case 3: {
+                const auto it = table.find(key);
+                ASSERT_EQ(it != table.end(), map.count(key) == 1);
+                EXPECT_EQ(table.count(key), map.count(key));
+                if (it != table.end()) {
+                    EXPECT_EQ(it->second.position, map[key]);
+                    table.erase(it);
+                    map.erase(key);
+                }
+                break;
+            }
+            case 4:
+                table.erase(key);
+                map.erase(key);
+                break;
+            default:
+                if (rng() % 50 == 0) {
+                    table.erase_if([&](const auto& e) { return e.second.position % 3 == 0; });
+                    std::erase_if(map, [](const auto& e) { return e.second % 3 == 0; });
+                }
+                if (rng() % 400 == 0) {
+                    table.clear();
+                    map.clear();
+                }
+        }
+        if (step % 97 == 0) same();
+        ASSERT_FALSE(HasFailure()) << "step " << step;
+    }
+    same();
 }
 
 // Workshops making a unit every few frames for their rally tiles, the units
