@@ -1024,21 +1024,27 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     const auto open = [&](int32_t n) { return c.walls[static_cast<size_t>(n)] == 0; };
     const auto new_journey = [&](int32_t from, int32_t target) {
         const uint64_t key = journey_key(from, target);
-        return open(from) && open(target) && has_open_neighbour(c.walls.data(), grid.stride(), from) &&
-               !c.regions.apart(from, target) && c.journeys.count(key) == 0 && c.no_route.count(key) == 0 &&
-               find_field(c, target) == nullptr;
+        return open(from) && open(target) && find_field(c, target) == nullptr &&
+               has_open_neighbour(c.walls.data(), grid.stride(), from) && !c.regions.apart(from, target) &&
+               c.journeys.count(key) == 0 && c.no_route.count(key) == 0;
     };
+    // Whether each question is a new journey, told once: the caches stay as
+    // they are while the batch is planned.
+    std::vector<uint8_t> fresh(questions.size());
+    for (size_t i = 0; i < questions.size(); ++i) fresh[i] = new_journey(questions[i].first, questions[i].second);
     std::unordered_map<int32_t, uint32_t> asked;
     std::unordered_map<int32_t, int32_t> reach;  // of a field: as far as its farthest question needs
     std::unordered_map<int32_t, bool> field_wanted;
-    for (const auto& [from, target] : questions)
-        if (new_journey(from, target)) {
+    for (size_t i = 0; i < questions.size(); ++i)
+        if (fresh[i]) {
+            const auto& [from, target] = questions[i];
             ++asked[target];
             int32_t& r = reach[target];
             r = std::max(r, field_reach(grid, c, from, target));
         }
-    for (const auto& [from, target] : questions)
-        if (new_journey(from, target)) {
+    for (size_t i = 0; i < questions.size(); ++i)
+        if (fresh[i]) {
+            const auto& [from, target] = questions[i];
             bool& wanted = field_wanted[target];
             wanted = wanted || field_pays(grid, c, from, target, demand_of(c, target) + asked[target]);
         }
@@ -1067,8 +1073,9 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
     // the others leave to a search of their own.
     std::unordered_set<uint64_t> listed;
     size_t route_room = c.route_budget - std::min(c.route_budget, route_memory(c));
-    for (const auto& [from, target] : questions) {
-        if (!new_journey(from, target)) continue;
+    for (size_t i = 0; i < questions.size(); ++i) {
+        if (!fresh[i]) continue;
+        const auto& [from, target] = questions[i];
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
         if (!field_wanted[target] && !listed.insert(journey_key(from, target)).second) continue;
