@@ -373,7 +373,7 @@ ScenePlan own_targets(int32_t units, int32_t side, int32_t per_frame) {
 }
 
 ScenePlan first_frames() {
-    ScenePlan plan{"first_frames", 10000, 512, {"settle", "run"}, {"moved"}, {{"", "worst_ms", 16.7}}, 0, {}};
+    ScenePlan plan{"first_frames", 10000, 512, {"settle", "run"}, {"moved", "ready_ms"}, {{"", "worst_ms", 16.7}}, 0, {}};
     plan.run = [](Recorder& r) {
         bench::UnitScene s;
         s.make_map(512);
@@ -388,9 +388,15 @@ ScenePlan first_frames() {
             order(*army.back(), targets[static_cast<size_t>(i % 20)]);
         }
         const std::vector<Cell> starts = tiles_of(army);
+        // As a load or a start-up readies a session with units on their way,
+        // before its first frame: the time it takes is reported beside.
+        const auto t0 = Clock::now();
+        ready_route_questions(s.h.game);
+        const double ready_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         r.begin(s);
         for (int32_t f = 0; f < 150 && r.go(); ++f) r.frame(1);
         r.check(0, moved(army, starts));
+        r.check(1, ready_ms);
     };
     return plan;
 }

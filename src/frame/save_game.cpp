@@ -357,6 +357,7 @@ void put_into_game(Game& game, Loaded& s) {
     game.commands.selected_object = object_by_id(game.objects, s.selected);
     game.commands.group = std::move(s.group);
     game.commands.kept_groups = std::move(s.kept_groups);
+    ready_route_questions(game);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ void start_up(Game& game) {
 
         create_start_objects(g);
         ready_path_search(g.map_grid, g.path);
+        ready_route_questions(g);
         begin_fast_timing(g);
         start_frame_clock(g);
         note_data_digest(g);

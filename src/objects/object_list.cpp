@@ -268,6 +268,10 @@ void start_route_questions(ObjectLayer& game) {
     start_path_steps(game.map_grid, game.path, route_questions(game));
 }
 
+void ready_route_questions(ObjectLayer& game) {
+    prepare_path_steps(game.map_grid, game.path, route_questions(game));
+}
+
 namespace {
 
 // What became of an object's rule of this frame ahead of the visits.

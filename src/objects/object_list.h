@@ -183,6 +183,11 @@ void object_pass(ObjectLayer& game);
 // threads, so that the pass finds them ready; the pass gives the same
 // results with or without this.
 void start_route_questions(ObjectLayer& game);
+// Works out now, before a session's first frame, what the route rules of its
+// first object pass will ask: a start-up or a load pays for the distance
+// fields and routes of the units already on their way, not the first frame.
+// Answers are the same with or without it.
+void ready_route_questions(ObjectLayer& game);
 
 // A frame with the list read once: read_list_ahead reads every record's
 // depth key and route question and starts the path searches as
