@@ -19,6 +19,8 @@ public:
         });
     }
     ~FolderSwapper() { stop(); }
+    // The exchanges made so far.
+    int swaps() const { return swaps_; }
     // Stops swapping and leaves both names as they were at the start.
     int stop() {
         if (thread_.joinable()) {
@@ -32,7 +34,7 @@ public:
 private:
     std::filesystem::path a_, b_;
     std::atomic<bool> stop_{false};
-    int swaps_ = 0;
+    std::atomic<int> swaps_{0};
     std::thread thread_;
 };
 

@@ -336,7 +336,10 @@ TEST(EditorSaveFault, MapsSwappedForALinkWhileSaving) {
     fs::create_directory_symlink(outside.path(), link);
     int saved = 0;
     test::FolderSwapper swapper(run.maps(), link);
-    for (int i = 0; i < 300; ++i) saved += editor_save(run.game(), run.editor) ? 1 : 0;
+    // At least 300 saves, and on a busy machine more, until one has gone
+    // through and the folder has been swapped often, within a bound.
+    for (int i = 0; i < 20000 && (i < 300 || saved == 0 || swapper.swaps() <= 10); ++i)
+        saved += editor_save(run.game(), run.editor) ? 1 : 0;
     EXPECT_GT(swapper.stop(), 10);
     EXPECT_GT(saved, 0);
     EXPECT_TRUE(fs::is_empty(outside.path())) << "a save went outside the program folder";

@@ -222,7 +222,9 @@ TEST(SafeWrite, AFolderSwappedForALinkMidWriteCannotRedirectIt) {
     };
     test::FolderSwapper swapper(maps, link);
     int succeeded = 0;
-    for (int round = 0; round < 200; ++round)
+    // At least 200 rounds, and on a busy machine more, until a write has
+    // gone through and the folder has been swapped often, within a bound.
+    for (int round = 0; round < 20000 && (round < 200 || succeeded == 0 || swapper.swaps() <= 100); ++round)
         for (const Writer& w : writers) succeeded += w.write() ? 1 : 0;
     const int swaps = swapper.stop();
 
