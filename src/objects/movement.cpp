@@ -58,8 +58,8 @@ int32_t direction_to(const WorldObject& object, int32_t x, int32_t y) {
 // to, measured on screen with the camera rounded in as the map is drawn.
 bool step_is_over(const ObjectLayer& game, const WorldObject& object) {
     const TileStep s = step_of(object.StepDir);
-    const int32_t t = tile_origin(game, object.TileX, object.TileY).y;
-    const int32_t c = tile_origin(game, object.TileX + s.dx, object.TileY + s.dy).y + game.tiles.half_tile_height;
+    const int32_t t = tile_origin_y(game, object.TileX, object.TileY);
+    const int32_t c = tile_origin_y(game, object.TileX + s.dx, object.TileY + s.dy) + game.tiles.half_tile_height;
     const float foot = static_cast<float>(t) + object.OffsetY;
     const bool upwards = object.StepDir == 1 || object.StepDir == 3;
     return upwards ? foot <= static_cast<float>(c) : foot >= static_cast<float>(c);
