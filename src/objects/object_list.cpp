@@ -322,11 +322,24 @@ void work_ahead(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t
     }
 }
 
+// What a visit a few records ahead will read: all of a record whose rule
+// is left to it, else only the animation clock that the drawing moves on
+// (asking for more keeps the visits waiting on lines they never read).
+void prefetch_visit(const ObjectNode* node, RuleAhead rule) {
+    if (rule == rule_left) {
+        prefetch_record(node);
+        return;
+    }
+    __builtin_prefetch(&node->object.Frame, 1);
+    __builtin_prefetch(&node->object.FrameStart, 1);
+}
+
 // The visits of the records first .. end - 1 of the list order, whose work
 // ahead is done.
 void visit_in_order(ObjectLayer& game, const std::vector<ObjectNode*>& order, size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) {
-        if (i + prefetch_distance < end) prefetch_record(order[i + prefetch_distance]);
+        if (i + prefetch_distance < end)
+            prefetch_visit(order[i + prefetch_distance], static_cast<RuleAhead>(game.rule_ahead[i + prefetch_distance]));
         WorldObject& object = order[i]->object;
         switch (game.rule_ahead[i]) {
             case rule_left:
