@@ -117,7 +117,10 @@ void mirror_rows(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, s
 // journey's rectangle widened by the highest level it may reach, within the
 // map, with a guard row and word around it): the cells made so far, the new
 // cells of the level before and of the level being made, and the levels of
-// the cells in binary, one bit row per digit. A level's new cells are those
+// the cells in binary, one bit row per digit. Level 0's new cells are the
+// cells made by then, so they are not kept apart: the first level after it
+// reads them off the cells made, and the bit rows of new cells are made
+// ready for them when the second level needs them. A level's new cells are those
 // its seeds (the open neighbours of the level before's new cells) reach by
 // steps towards the unit over cells not made yet, so a level costs the words
 // its new cells lie in; each box row keeps the span of words its new cells
@@ -212,6 +215,7 @@ private:
     uint64_t *before_ = nullptr, *now_ = nullptr;  // the new cells of the level before and of this one
     // The part of the box made ready so far, in map rows and words.
     int32_t cy0_ = 0, cy1_ = -1, ck0_ = 0, ck1_ = -1;
+    int32_t fy0_ = 0, fy1_ = -1, fk0_ = 0, fk1_ = -1;  // what level 0 made ready, without the first new cells
     bool rest_ready_ = false;  // the new cells of a second level, beside the first level's
     int32_t live_digits_ = 0;  // the digits in use (those of the levels made so far)
     // The level's sweep: its rows and words.
@@ -346,12 +350,11 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
 // level after it needs it.
 void Search::first_level() {
     ya_ = y0_, yb_ = y1_, ka_ = word_of(x0_), kb_ = word_of(x1_);
-    for (uint64_t* rows : {reach_, fresh0_}) {
-        zero(rows, ya_ - 1, ka_ - 1, kb_ + 1);
-        zero(rows, yb_ + 1, ka_ - 1, kb_ + 1);
-        for (int32_t y = ya_; y <= yb_; ++y) row(rows, y)[ka_ - 1] = row(rows, y)[kb_ + 1] = 0;
-    }
+    zero(reach_, ya_ - 1, ka_ - 1, kb_ + 1);
+    zero(reach_, yb_ + 1, ka_ - 1, kb_ + 1);
+    for (int32_t y = ya_; y <= yb_; ++y) row(reach_, y)[ka_ - 1] = row(reach_, y)[kb_ + 1] = 0;
     cy0_ = ya_ - 1, cy1_ = yb_ + 1, ck0_ = ka_ - 1, ck1_ = kb_ + 1;
+    fy0_ = cy0_, fy1_ = cy1_, fk0_ = ck0_, fk1_ = ck1_;
     for (int32_t y = cy0_; y <= cy1_; ++y) no_spans(y);
     const int32_t step = uy_ >= ty_ ? 1 : -1;
     const int32_t kt = word_of(tx_);
@@ -360,20 +363,19 @@ void Search::first_level() {
     for (int32_t y = ty_;; y += step) {
         const uint64_t* const o = open_row(y);
         uint64_t* const r = row(reach_, y);
-        uint64_t* const f = row(fresh0_, y);
         const uint64_t seed = y == ty_ ? target_bit : 0;
         uint64_t carry = 0, any = 0;
         // Towards the unit is towards higher bits, up to its word.
         for (int32_t k = ka_; k <= kb_; ++k) {
             const uint64_t room = k == ku_ ? o[k] & to_unit_ : o[k];
             const uint64_t fill = fill_up((before[k] | carry | (k == kt ? seed : 0)) & room, room);
-            r[k] = f[k] = fill;
+            r[k] = fill;
             carry = fill >> 63;
             any |= fill;
         }
         if (any != 0) {
             now_rows_.push_back(y);
-            span_lo(fresh0_, y) = ka_, span_hi(fresh0_, y) = kb_;
+            span_lo(reach_, y) = ka_, span_hi(reach_, y) = kb_;
             fresh_any_ = 1;
         }
         work_ += kb_ - ka_ + 1;
@@ -450,6 +452,8 @@ bool Search::sweep(int32_t j) {
         rest_ready_ = true;
         live_digits_ = digits;
     }
+    if (j == 2)
+        for (int32_t y = fy0_; y <= fy1_; ++y) zero(fresh0_, y, fk0_, fk1_);
     cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
     set_digits_ = 0;
     for (int32_t d = 0; d < digits_; ++d)
@@ -480,7 +484,7 @@ bool Search::sweep(int32_t j) {
     for (const int32_t y : before_rows_) {
         int32_t& lo = span_lo(before_, y);
         int32_t& hi = span_hi(before_, y);
-        zero(before_, y, lo, hi);
+        if (before_ != reach_) zero(before_, y, lo, hi);
         lo = 0, hi = -1;
     }
     before_rows_.swap(now_rows_);
@@ -582,7 +586,7 @@ bool Search::run(std::vector<int32_t>& cells) {
     choose_box();
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
-        before_ = j % 2 == 0 ? fresh1_ : fresh0_;
+        before_ = j == 1 ? reach_ : j % 2 == 0 ? fresh1_ : fresh0_;
         now_ = j % 2 == 0 ? fresh0_ : fresh1_;
         const bool grew = sweep(j);
         if ((row(reach_, uy_)[ku_] & unit_bit) != 0) {
