@@ -120,7 +120,9 @@ void mirror_rows(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, s
 // the cells in binary, one bit row per digit. Level 0's new cells are the
 // cells made by then, so they are not kept apart: the first level after it
 // reads them off the cells made, and the bit rows of new cells are made
-// ready for them when the second level needs them. A level's new cells are those
+// ready for them when the second level needs them. Level 0 ends at the first
+// row it reaches nothing in (no row beyond it can get anything); the rows
+// after it are made ready by the next level. A level's new cells are those
 // its seeds (the open neighbours of the level before's new cells) reach by
 // steps towards the unit over cells not made yet, so a level costs the words
 // its new cells lie in; each box row keeps the span of words its new cells
@@ -215,7 +217,8 @@ private:
     uint64_t *before_ = nullptr, *now_ = nullptr;  // the new cells of the level before and of this one
     // The part of the box made ready so far, in map rows and words.
     int32_t cy0_ = 0, cy1_ = -1, ck0_ = 0, ck1_ = -1;
-    int32_t fy0_ = 0, fy1_ = -1, fk0_ = 0, fk1_ = -1;  // what level 0 made ready, without the first new cells
+    bool fresh0_ready_ = false;  // the bit rows of new cells of even levels, from the second on
+    bool unit_ready_ = false;    // the unit's row is made ready
     bool rest_ready_ = false;  // the new cells of a second level, beside the first level's
     int32_t live_digits_ = 0;  // the digits in use (those of the levels made so far)
     // The level's sweep: its rows and words.
@@ -274,7 +277,9 @@ void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
     y0 = std::max(y0, by0_ - 1), y1 = std::min(y1, by1_ + 1), k0 = std::max(k0, bk0_ - 1), k1 = std::min(k1, bk1_ + 1);
     const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
         if (y < cy0_ || y > cy1_) no_spans(y);
-        for (uint64_t* rows : {reach_, fresh0_, fresh1_}) zero(rows, y, ka, kb);
+        zero(reach_, y, ka, kb);
+        zero(fresh1_, y, ka, kb);
+        if (fresh0_ready_) zero(fresh0_, y, ka, kb);
         for (int32_t d = 0; d < live_digits_; ++d) zero(levels_ + plane_ * static_cast<size_t>(d), y, ka, kb);
     };
     const bool wider = k0 < ck0_ || k1 > ck1_;
@@ -345,25 +350,24 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
 // Level 0: the target and what it reaches by steps towards the unit, all
 // of it in their rectangle, row by row from the target's to the unit's;
 // each row takes the cells beside those of the row before and spreads
-// along its open cells towards the unit's column. The guard ring around
-// the rectangle is made empty; the rest of the box is made ready when a
-// level after it needs it.
+// along its open cells towards the unit's column, up to the first row that
+// gets nothing. The guard words and rows around the rows swept are made
+// empty; the rest of the box is made ready when a level after it needs it.
 void Search::first_level() {
     ya_ = y0_, yb_ = y1_, ka_ = word_of(x0_), kb_ = word_of(x1_);
-    zero(reach_, ya_ - 1, ka_ - 1, kb_ + 1);
-    zero(reach_, yb_ + 1, ka_ - 1, kb_ + 1);
-    for (int32_t y = ya_; y <= yb_; ++y) row(reach_, y)[ka_ - 1] = row(reach_, y)[kb_ + 1] = 0;
-    cy0_ = ya_ - 1, cy1_ = yb_ + 1, ck0_ = ka_ - 1, ck1_ = kb_ + 1;
-    fy0_ = cy0_, fy1_ = cy1_, fk0_ = ck0_, fk1_ = ck1_;
-    for (int32_t y = cy0_; y <= cy1_; ++y) no_spans(y);
     const int32_t step = uy_ >= ty_ ? 1 : -1;
+    zero(reach_, ty_ - step, ka_ - 1, kb_ + 1);
+    no_spans(ty_ - step);
     const int32_t kt = word_of(tx_);
     const uint64_t target_bit = uint64_t{1} << ((tx_ + 64) & 63);
     const uint64_t* before = row(reach_, ty_ - step);
-    for (int32_t y = ty_;; y += step) {
+    int32_t y = ty_;
+    for (;; y += step) {
         const uint64_t* const o = open_row(y);
         uint64_t* const r = row(reach_, y);
         const uint64_t seed = y == ty_ ? target_bit : 0;
+        r[ka_ - 1] = r[kb_ + 1] = 0;
+        no_spans(y);
         uint64_t carry = 0, any = 0;
         // Towards the unit is towards higher bits, up to its word.
         for (int32_t k = ka_; k <= kb_; ++k) {
@@ -373,15 +377,24 @@ void Search::first_level() {
             carry = fill >> 63;
             any |= fill;
         }
-        if (any != 0) {
-            now_rows_.push_back(y);
-            span_lo(reach_, y) = ka_, span_hi(reach_, y) = kb_;
-            fresh_any_ = 1;
-        }
         work_ += kb_ - ka_ + 1;
         before = r;
-        if (y == uy_) break;
+        if (any == 0) break;
+        now_rows_.push_back(y);
+        span_lo(reach_, y) = ka_, span_hi(reach_, y) = kb_;
+        fresh_any_ = 1;
+        if (y == uy_) {
+            // The guard row beyond the unit's.
+            zero(reach_, y + step, ka_ - 1, kb_ + 1);
+            no_spans(y + step);
+            y += step;
+            break;
+        }
     }
+    // Made ready: the rows from the guard row before the target's to the
+    // last one reached (or the guard row after the unit's), which is empty.
+    cy0_ = std::min(ty_ - step, y), cy1_ = std::max(ty_ - step, y), ck0_ = ka_ - 1, ck1_ = kb_ + 1;
+    unit_ready_ = cy0_ <= uy_ && uy_ <= cy1_;
 }
 
 // Level j > 0 in row y: the neighbours of the level before's new cells and
@@ -452,8 +465,10 @@ bool Search::sweep(int32_t j) {
         rest_ready_ = true;
         live_digits_ = digits;
     }
-    if (j == 2)
-        for (int32_t y = fy0_; y <= fy1_; ++y) zero(fresh0_, y, fk0_, fk1_);
+    if (j == 2) {
+        for (int32_t y = cy0_; y <= cy1_; ++y) zero(fresh0_, y, ck0_, ck1_);
+        fresh0_ready_ = true;
+    }
     cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
     set_digits_ = 0;
     for (int32_t d = 0; d < digits_; ++d)
@@ -589,7 +604,8 @@ bool Search::run(std::vector<int32_t>& cells) {
         before_ = j == 1 ? reach_ : j % 2 == 0 ? fresh1_ : fresh0_;
         now_ = j % 2 == 0 ? fresh0_ : fresh1_;
         const bool grew = sweep(j);
-        if ((row(reach_, uy_)[ku_] & unit_bit) != 0) {
+        if (j > 0) unit_ready_ = true;
+        if (unit_ready_ && (row(reach_, uy_)[ku_] & unit_bit) != 0) {
             if (j > 0) return trace(j, cells);
             straight_trace(cells);
             return true;
