@@ -120,7 +120,8 @@ void mirror_rows(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, s
 // the cells in binary, one bit row per digit. Level 0's new cells are the
 // cells made by then, so they are not kept apart: the first level after it
 // reads them off the cells made, and the bit rows of new cells are made
-// ready for them when the second level needs them. Level 0 ends at the first
+// ready for them when the second level needs them; so are level 1's, made
+// in the bit row of their digit, for the third. Level 0 ends at the first
 // row it reaches nothing in (no row beyond it can get anything); the rows
 // after it are made ready by the next level. A level's new cells are those
 // its seeds (the open neighbours of the level before's new cells) reach by
@@ -152,7 +153,7 @@ private:
         return across_ ? along * stride_ + y : y * stride_ + along;
     }
     int32_t& span_lo(uint64_t* fresh, int32_t y) {
-        return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_)) * 2];
+        return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_ || fresh == levels_)) * 2];
     }
     int32_t& span_hi(uint64_t* fresh, int32_t y) { return (&span_lo(fresh, y))[1]; }
     // Row y has no new cells in either level.
@@ -217,9 +218,10 @@ private:
     uint64_t *before_ = nullptr, *now_ = nullptr;  // the new cells of the level before and of this one
     // The part of the box made ready so far, in map rows and words.
     int32_t cy0_ = 0, cy1_ = -1, ck0_ = 0, ck1_ = -1;
-    bool fresh0_ready_ = false;  // the bit rows of new cells of even levels, from the second on
+    // The bit rows of new cells of even levels (from the second on) and of
+    // odd ones (from the third on) are made ready.
+    bool fresh0_ready_ = false, fresh1_ready_ = false;
     bool unit_ready_ = false;    // the unit's row is made ready
-    bool rest_ready_ = false;  // the new cells of a second level, beside the first level's
     int32_t live_digits_ = 0;  // the digits in use (those of the levels made so far)
     // The level's sweep: its rows and words.
     int32_t ya_ = 0, yb_ = 0, ka_ = 0, kb_ = 0;
@@ -278,8 +280,8 @@ void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
     const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
         if (y < cy0_ || y > cy1_) no_spans(y);
         zero(reach_, y, ka, kb);
-        zero(fresh1_, y, ka, kb);
         if (fresh0_ready_) zero(fresh0_, y, ka, kb);
+        if (fresh1_ready_) zero(fresh1_, y, ka, kb);
         for (int32_t d = 0; d < live_digits_; ++d) zero(levels_ + plane_ * static_cast<size_t>(d), y, ka, kb);
     };
     const bool wider = k0 < ck0_ || k1 > ck1_;
@@ -339,6 +341,7 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     // The new cells get their level's digits.
     for (int32_t i = 0; i < set_digits_; ++i) {
         uint64_t* const plane = row(levels_ + plane_ * static_cast<size_t>(digit_[i]), y);
+        if (plane == f) continue;  // the first level's new cells are its digit
         for (int32_t k = first; k <= last; ++k) plane[k] |= f[k];
     }
     fresh_any_ |= any;
@@ -456,18 +459,16 @@ bool Search::sweep(int32_t j) {
     ka_ = word_of(std::max(bx0_, x0_ - j)), kb_ = word_of(std::min(bx1_, x1_ + j));
     // What a level first needs is made ready where the box is ready so far.
     const int32_t digits = std::bit_width(static_cast<uint32_t>(j));
-    if (!rest_ready_ || digits > live_digits_) {
-        for (int32_t y = cy0_; y <= cy1_; ++y) {
-            if (!rest_ready_) zero(fresh1_, y, ck0_, ck1_);
+    if (digits > live_digits_) {
+        for (int32_t y = cy0_; y <= cy1_; ++y)
             for (int32_t d = live_digits_; d < digits; ++d)
                 zero(levels_ + plane_ * static_cast<size_t>(d), y, ck0_, ck1_);
-        }
-        rest_ready_ = true;
         live_digits_ = digits;
     }
-    if (j == 2) {
-        for (int32_t y = cy0_; y <= cy1_; ++y) zero(fresh0_, y, ck0_, ck1_);
-        fresh0_ready_ = true;
+    if (j == 2 || j == 3) {
+        uint64_t* const rows = j == 2 ? fresh0_ : fresh1_;
+        for (int32_t y = cy0_; y <= cy1_; ++y) zero(rows, y, ck0_, ck1_);
+        (j == 2 ? fresh0_ready_ : fresh1_ready_) = true;
     }
     cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
     set_digits_ = 0;
@@ -499,7 +500,7 @@ bool Search::sweep(int32_t j) {
     for (const int32_t y : before_rows_) {
         int32_t& lo = span_lo(before_, y);
         int32_t& hi = span_hi(before_, y);
-        if (before_ != reach_) zero(before_, y, lo, hi);
+        if (before_ != reach_ && before_ != levels_) zero(before_, y, lo, hi);
         lo = 0, hi = -1;
     }
     before_rows_.swap(now_rows_);
@@ -601,8 +602,9 @@ bool Search::run(std::vector<int32_t>& cells) {
     choose_box();
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
-        before_ = j == 1 ? reach_ : j % 2 == 0 ? fresh1_ : fresh0_;
-        now_ = j % 2 == 0 ? fresh0_ : fresh1_;
+        // Level 1's new cells are made in its digit's bit rows.
+        before_ = j == 1 ? reach_ : j == 2 ? levels_ : j % 2 == 0 ? fresh1_ : fresh0_;
+        now_ = j == 1 ? levels_ : j % 2 == 0 ? fresh0_ : fresh1_;
         const bool grew = sweep(j);
         if (j > 0) unit_ready_ = true;
         if (unit_ready_ && (row(reach_, uy_)[ku_] & unit_bit) != 0) {
