@@ -434,7 +434,7 @@ std::string save_game_bytes(Game& game) {
     w.end_section();
 
     w.begin_section("OBJS");
-    const std::deque<ObjectNode>& store = game.objects.store;
+    const ObjectList::Store& store = game.objects.store;
     w.put(static_cast<uint32_t>(store.size()));
     for (const ObjectNode& node : store) {
         WorldObject o = node.object;

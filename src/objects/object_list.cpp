@@ -163,6 +163,14 @@ std::vector<ObjectNode*>& objects_in_order(ObjectLayer& game) {
     return nodes_in_order(game.objects);
 }
 
+// Asks for what the reading of the list looks at first in a record some
+// places ahead: its tile (the depth key) and whether it steps (the route
+// question); the two often lie on different lines.
+void prefetch_reading(const ObjectNode* node) {
+    __builtin_prefetch(&node->object.TileX);
+    __builtin_prefetch(&node->object.Stepping);
+}
+
 // Whether the route rule of the record would ask a path question now.
 bool asks_route(const ObjectLayer& game, const WorldObject& o) {
     return o.Stepping == 0 && o.State != state_building && (o.TargetX != o.TileX || o.TargetY != o.TileY) &&
@@ -208,7 +216,7 @@ std::vector<PathQuestion> route_questions(ObjectLayer& game) {
     in_parts(asked.size(), [&](int32_t k) {
         const size_t first = static_cast<size_t>(k) * depth_keys_a_part, end = std::min(n, first + depth_keys_a_part);
         for (size_t i = first; i < end; ++i) {
-            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            if (i + 16 < end) prefetch_reading(order[i + 16]);
             const WorldObject& o = order[i]->object;
             if (asks_route(game, o)) asked[static_cast<size_t>(k)].push_back(route_question(o));
         }
@@ -234,7 +242,7 @@ void read_list_ahead(ObjectLayer& game) {
         std::vector<PathQuestion>& mine = asked[static_cast<size_t>(k)];
         int32_t most = -1;
         for (size_t i = first; i < end; ++i) {
-            if (i + 16 < end) __builtin_prefetch(&order[i + 16]->object.TileX);
+            if (i + 16 < end) prefetch_reading(order[i + 16]);
             const WorldObject& o = order[i]->object;
             keys[i] = term.key(o, most);
             r.asked[i] = -1;

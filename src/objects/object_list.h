@@ -7,6 +7,7 @@
 
 #include "objects/ordering.h"
 #include "path/wave.h"
+#include "platform/record_memory.h"
 
 namespace kw {
 
@@ -87,7 +88,10 @@ struct ObjectNode {
 };
 
 struct ObjectList {
-    std::deque<ObjectNode> store;  // creation order; stable addresses
+    // Creation order; stable addresses. The records are read in drawing
+    // order, far from this one, so they lie on huge pages.
+    using Store = std::deque<ObjectNode, RecordAllocator<ObjectNode>>;
+    Store store;
     ObjectLink head;
     ObjectLink tail;
     size_t size() const { return store.size(); }

@@ -14,6 +14,9 @@ int32_t system_processors();
 // boundary, or nullptr; given back with unmap_pages.
 void* map_huge_pages(size_t length, size_t huge_page_bytes);
 void unmap_pages(void* data, size_t length);
+// Asks the system to back the mapped pages with huge pages where it can (a
+// hint; nothing changes where it cannot).
+void advise_huge_pages(void* data, size_t length);
 
 // Fills bytes from the system's random source without waiting; false when
 // it has none to give yet.

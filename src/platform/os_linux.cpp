@@ -32,6 +32,8 @@ void* map_huge_pages(size_t length, size_t huge_page_bytes) {
 
 void unmap_pages(void* data, size_t length) { ::munmap(data, length); }
 
+void advise_huge_pages(void* data, size_t length) { ::madvise(data, length, MADV_HUGEPAGE); }
+
 bool random_bytes(void* bytes, size_t size) {
     return ::getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size);
 }
