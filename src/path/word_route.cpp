@@ -305,38 +305,36 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     const uint64_t* const o = open_row(y);
     uint64_t* const r = row(reach_, y);
     uint64_t* const f = row(now_, y);
-    int32_t first = lo, last = hi;
+    // The span shrinks to the words that hold new cells. The unit's word is
+    // filled from both sides, from below its own cell and from above it: the
+    // second fill leaves out what the first made.
+    int32_t first = kb_ + 2, last = ka_ - 2;
+    const auto put = [&](int32_t k, uint64_t fill) {
+        f[k] |= fill;
+        r[k] |= fill;
+        if (fill != 0) first = std::min(first, k), last = std::max(last, k), fresh_cells_ += cell_count(fill);
+    };
     uint64_t carry = 0;
     // Past the seeds' words only a carry goes on.
     for (int32_t k = lo; k <= ku_ && (k <= hi || carry != 0); ++k) {
         uint64_t room = o[k] & ~r[k];
         if (k == ku_) room &= to_unit_;
         const uint64_t fill = fill_up(((k <= hi ? seed_words[k] : 0) | carry) & room, room);
-        f[k] |= fill;
+        put(k, fill);
         carry = fill >> 63;
-        last = std::max(last, k);
     }
     carry = 0;
     for (int32_t k = hi; k >= ku_ && (k >= lo || carry != 0); --k) {
         uint64_t room = o[k] & ~r[k];
         if (k == ku_) room &= from_unit_;
         const uint64_t fill = fill_down(((k >= lo ? seed_words[k] : 0) | carry << 63) & room, room);
-        f[k] |= fill;
+        put(k, fill);
         carry = fill & 1;
-        first = std::min(first, k);
     }
-    // The span shrinks to the words that hold new cells.
-    int32_t lo_new = last + 1, hi_new = first - 1;
-    for (int32_t k = first; k <= last; ++k) {
-        const uint64_t v = f[k];
-        r[k] |= v;
-        if (v != 0) lo_new = std::min(lo_new, k), hi_new = k, fresh_cells_ += cell_count(v);
-    }
-    if (lo_new > hi_new) {
+    if (first > last) {
         span_lo(now_, y) = 0, span_hi(now_, y) = -1;
         return;
     }
-    first = lo_new, last = hi_new;
     const uint64_t any = 1;
     // The new cells get their level's digits.
     for (int32_t i = 0; i < set_digits_; ++i) {
@@ -430,16 +428,21 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
     const uint64_t* const b = row(now_, from2);
     // Signed, so that the row above is reached by a negative offset.
     const ptrdiff_t row = nwb_;
-    for (int32_t k = lo; k <= hi; ++k) {
-        const uint64_t m = p[k];
-        seed_[k] = m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
-    }
     // Seeds on walls or on cells made already reach nothing: only the words
     // from the first to the last with other seeds are filled from.
     const uint64_t* const o = open_row(y);
     const uint64_t* const r = this->row(reach_, y);
-    while (lo <= hi && (seed_[lo] & o[lo] & ~r[lo]) == 0) ++lo;
-    while (hi > lo && (seed_[hi] & o[hi] & ~r[hi]) == 0) --hi;
+    int32_t first = hi + 1, last = lo - 1;
+    for (int32_t k = lo; k <= hi; ++k) {
+        const uint64_t m = p[k];
+        const uint64_t seed =
+            m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
+        seed_[k] = seed;
+        const bool useful = (seed & o[k] & ~r[k]) != 0;
+        first = first > hi && useful ? k : first;
+        last = useful ? k : last;
+    }
+    lo = first, hi = last;
     if (lo > hi) {
         span_lo(now_, y) = 0, span_hi(now_, y) = -1;
         return;
