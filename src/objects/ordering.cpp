@@ -416,9 +416,15 @@ void sort_on_keys(ObjectList& list, size_t scan_budget) {
     std::vector<uint32_t>& moved = s.moved;  // places the scans exchanged
     moved.clear();
     size_t swept_from = n;  // the sweep put every place from here on
+    // The scans read the arrays through plain pointers and carry the key and
+    // place at c, so that a scan over records it leaves alone is loads and
+    // compares only (stores into `moved` could otherwise be the keys').
+    int32_t* const key = keys.data();
+    uint32_t* const place = from.data();
+    const int32_t* const least = below.data();
     size_t c = 0;
     while (c < n) {
-        if (keys[c] <= below[c + 1]) {
+        if (key[c] <= least[c + 1]) {
             ++c;
             continue;
         }
@@ -430,11 +436,13 @@ void sort_on_keys(ObjectList& list, size_t scan_budget) {
         // The candidate stays at c's place; each exchange puts the old
         // candidate at the partner's place.
         size_t first_partner = SIZE_MAX;
-        for (size_t j = c + 1; j < n && below[j] < keys[c]; ++j) {
+        int32_t key_c = key[c];
+        uint32_t place_c = place[c];
+        for (size_t j = c + 1; j < n && least[j] < key_c; ++j) {
             if (scan_budget > 0 && !scans_only) --scan_budget;
-            if (keys[j] < keys[c]) {
-                std::swap(from[c], from[j]);
-                std::swap(keys[c], keys[j]);
+            if (key[j] < key_c) {
+                std::swap(place_c, place[j]);
+                std::swap(key_c, key[j]);
                 if (first_partner == SIZE_MAX) {
                     first_partner = j;
                     moved.push_back(static_cast<uint32_t>(c));
@@ -442,6 +450,8 @@ void sort_on_keys(ObjectList& list, size_t scan_budget) {
                 moved.push_back(static_cast<uint32_t>(j));
             }
         }
+        key[c] = key_c;
+        place[c] = place_c;
         // The record that was c went back to the first partner's place; the
         // pass goes on after it.
         c = first_partner == SIZE_MAX ? c + 1 : first_partner + 1;
