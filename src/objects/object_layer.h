@@ -30,7 +30,7 @@ struct ObjectLayer : WorldLayer {
     CommandState commands;
     // The object pass's scratch, one entry for each record in list order:
     // what was worked out ahead of the visits in order (see object_pass).
-    std::vector<DrawingAhead> drawing_ahead;
+    std::vector<DrawingAhead, RecordAllocator<DrawingAhead>> drawing_ahead;  // on huge pages, as the records
     std::vector<uint8_t> rule_ahead;
     // The frame's reading of the list (read_list_ahead).
     ListReading reading;

@@ -30,9 +30,20 @@ RecordPool& pool() {
 
 size_t lines_of(size_t bytes) { return (bytes + line_bytes - 1) / line_bytes; }
 
+// A piece of a huge page or more is a mapping of its own, in whole huge
+// pages.
+size_t mapped_length(size_t bytes) { return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes; }
+
 }  // namespace
 
 void* take_record_memory(size_t bytes) {
+    if (bytes >= huge_page_bytes) {
+        const size_t length = mapped_length(bytes);
+        void* const data = length < bytes ? nullptr : map_huge_pages(length, huge_page_bytes);
+        if (data == nullptr) throw std::bad_alloc();
+        advise_huge_pages(data, length);
+        return data;
+    }
     if (bytes > record_piece_limit) return ::operator new(bytes);
     const size_t lines = lines_of(bytes == 0 ? 1 : bytes);
     RecordPool& p = pool();
@@ -61,6 +72,10 @@ void* take_record_memory(size_t bytes) {
 
 void give_back_record_memory(void* data, size_t bytes) {
     if (data == nullptr) return;
+    if (bytes >= huge_page_bytes) {
+        unmap_pages(data, mapped_length(bytes));
+        return;
+    }
     if (bytes > record_piece_limit) {
         ::operator delete(data);
         return;

@@ -7,7 +7,9 @@
 // Pieces up to record_piece_limit bytes are rounded up to whole cache lines
 // and carved from the blocks; a piece given back is kept for the next piece
 // of its size, so the memory held is that of the most pieces of each size
-// alive at once. Larger pieces come from the heap. Running out of memory
+// alive at once. A piece of a huge page or more (an array of such records)
+// is a mapping of its own in whole huge pages, advised as the blocks are;
+// the pieces between come from the heap. Running out of memory
 // throws std::bad_alloc, as new does. Safe to use from several threads.
 #pragma once
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/page_memory.h"
 #include "platform/record_memory.h"
 
 namespace kw {
@@ -31,6 +32,13 @@ TEST(RecordMemory, PiecesAlignedApartAndKeepTheirBytes) {
             std::memset(data, static_cast<int>(pieces.size() % 251), bytes);
             pieces.push_back({data, bytes});
         }
+    }
+    // Arrays of a huge page or more, each a mapping of its own.
+    for (const size_t bytes : {huge_page_bytes, huge_page_bytes + 1, 2 * huge_page_bytes + 4096}) {
+        auto* data = static_cast<unsigned char*>(take_record_memory(bytes));
+        ASSERT_NE(data, nullptr);
+        std::memset(data, static_cast<int>(pieces.size() % 251), bytes);
+        pieces.push_back({data, bytes});
     }
     for (size_t i = 0; i < pieces.size(); ++i) {
         for (size_t j = i + 1; j < pieces.size(); ++j) ASSERT_FALSE(overlap(pieces[i], pieces[j])) << i << " " << j;
