@@ -14,6 +14,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 namespace kw {
 
@@ -23,10 +24,13 @@ void* take_record_memory(size_t bytes);
 void give_back_record_memory(void* data, size_t bytes);
 
 // An allocator for standard containers on that memory; all of them are
-// equal, as they share it.
+// equal, as they share it, so a container moved takes its pieces along (and
+// its elements need no assignment of their own).
 template <class T>
 struct RecordAllocator {
     using value_type = T;
+    using is_always_equal = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
     RecordAllocator() = default;
     template <class U>
     RecordAllocator(const RecordAllocator<U>&) noexcept {}
