@@ -341,12 +341,14 @@ ScenePlan shared_targets(int32_t units, int32_t side) {
 // Every unit to a target of its own; `per_frame` orders a frame, 0 for all
 // at once.
 ScenePlan own_targets(int32_t units, int32_t side, int32_t per_frame) {
-    ScenePlan plan{per_frame == 0 ? "own_at_once" : "own_500", units, side, {"settle", "orders", "after"},
+    ScenePlan plan{per_frame == 0 ? "own_at_once" : "own_500", units, side, {"settle", "orders", "after", "plain"},
                    {"moved"}, {}, 0, {}};
-    if (side == 512 && (units == 10000 || units == 50000 || units == 100000)) {
+    // At 50 000 and 100 000 units the figures are judged against these on
+    // the scaling curve (scale_tables.py), not against a frame's time.
+    if (side == 512 && units == 10000) {
         plan.goals = {{"after", "p99_ms", 16.7}};
         if (per_frame != 0) plan.goals.push_back({"orders", "worst_ms", 16.7});
-        if (units == 10000) plan.peak_budget_mb = 300;
+        plan.peak_budget_mb = 300;
     }
     plan.run = [units, side, per_frame](Recorder& r) {
         bench::UnitScene s;
@@ -361,6 +363,9 @@ ScenePlan own_targets(int32_t units, int32_t side, int32_t per_frame) {
         const std::vector<Cell> starts = tiles_of(army);
         r.begin(s);
         settle(r);
+        // The frame with every unit standing: what the order frames cost
+        // besides their journeys, and the walking frames besides the walk.
+        for (int32_t f = 0; f < 10 && r.go(); ++f) r.frame(3);
         const size_t step = per_frame == 0 ? army.size() : static_cast<size_t>(per_frame);
         for (size_t i = 0; i < army.size() && r.go(); i += step) {
             for (size_t j = i; j < army.size() && j < i + step; ++j) order(*army[j], targets[j]);

@@ -153,6 +153,18 @@ def judge(columns, cost_unit):
     return ("not flat a journey (" if cost_unit == "journey" else "worse than linear (") + "; ".join(steps) + ")"
 
 
+def journey_us(r):
+    """µs a new journey in the order frames of 500: the frame less the same frame with every unit standing
+    (the scene's plain frames) and less the walk of the units ordered before it, which grows from none to
+    the walking frames' walk (after the orders, over the plain frame) across the order frames. Without
+    plain frames, the whole order frame over 500."""
+    if "plain.mean_ms" not in r:
+        return r["orders.mean_ms"] * 1000.0 / 500
+    frames = max(1.0, r.get("orders.frames", 1))
+    walking = max(0.0, r.get("after.cost_mean_ms", 0.0)) * (frames - 1) / (2 * frames)
+    return max(0.0, r["orders.cost_mean_ms"] - walking) * 1000.0 / 500
+
+
 def passes(what, columns_ms):
     if not columns_ms:
         return f"no {what} measured"
@@ -174,6 +186,9 @@ def scaling_table(scenes, title, axis, rows_wanted):
         unit = "journey" if per_journey and axis == "units" else "unit" if axis == "units" else "cell"
         cost_name = {"journey": "µs a new journey", "unit": "µs a unit", "cell": "ns a cell"}[unit]
         third = "µs a new journey" if per_journey and axis == "map" else "peak MB"
+        if per_journey:
+            cost_name = cost_name if unit != "journey" else "µs a new journey (besides the frame's other work)"
+            third = third if third == "peak MB" else "µs a new journey (besides the frame's other work)"
         rows = {"mean / p99 / worst ms": [], cost_name: [], third: []}
         costs, means, p99s = [], [], []
         pre = phase + "." if phase else ""
@@ -193,9 +208,14 @@ def scaling_table(scenes, title, axis, rows_wanted):
             if third == "peak MB":
                 cells[2].append(span(runs, "peak_mb", lambda v: f"{v:.0f}"))
             else:
-                cells[2].append(span([{"c": r[pre + "mean_ms"] * 1000.0 / 500} for r in runs], "c", lambda v: f"{v:.0f}"))
+                cells[2].append(span([{"c": journey_us(r)} for r in runs], "c", lambda v: f"{v:.0f}"))
             mean = statistics.median(values(runs, pre + "mean_ms"))
-            costs.append((column, mean / count))
+            if per_journey and axis == "units" and all("plain.mean_ms" in r for r in runs):
+                # What the journeys cost, not the frame they are given in.
+                costs.append((column, statistics.median(journey_us(r) for r in runs) / 1000.0))
+                cells[1][-1] = span([{"c": journey_us(r)} for r in runs], "c", lambda v: f"{v:.3g}")
+            else:
+                costs.append((column, mean / count))
             means.append((column, mean))
             p99s.append((column, statistics.median(values(runs, pre + "p99_ms"))))
         for name, cells in rows.items():
