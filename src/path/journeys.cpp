@@ -109,18 +109,29 @@ void note_scratch(PathCaches& c, bool workers_idle = false) {
 
 }  // namespace
 
+namespace {
+
+// The words a thread's route search on bit rows keeps for its boxes on this
+// map: at most eleven planes of the map's rows or columns, in words and a
+// few more a row, up to kept_box_words.
+size_t kept_box_bound(const PathCaches& c) {
+    const size_t cells = c.walls.size();
+    if (cells == 0) return 0;
+    const size_t stride = static_cast<size_t>(c.word_walls.stride), side = std::max(stride, cells / stride);
+    const size_t box_words = (side / 64 + 5) * (side + 3) * 11 + side / 64 + 5;
+    return std::min(box_words, kept_box_words);
+}
+
+}  // namespace
+
 size_t thread_scratch_need(const PathCaches& c, bool fields, bool routes) {
     const size_t cells = c.walls.size();
     size_t bytes = 0;
     // The bit tiles of a field search.
     if (fields && cells > 0) bytes += field_bits_bytes(c.word_walls.stride, cells);
     if (!routes || cells == 0) return bytes;
-    // A route search's box of bit rows: at most eleven planes of the map's
-    // rows or columns, in words and a few more a row, of which it keeps at
-    // most 16 MB.
-    const size_t stride = static_cast<size_t>(c.word_walls.stride), side = std::max(stride, cells / stride);
-    const size_t box_words = (side / 64 + 5) * (side + 3) * 11 + side / 64 + 5;
-    bytes += std::min(box_words, size_t{1} << 21) * sizeof(uint64_t);
+    // A route search's box of bit rows.
+    bytes += kept_box_bound(c) * sizeof(uint64_t);
     // The cell-by-cell search's marks, and the lists it keeps.
     return bytes + cells + std::min(kept_lists, 2 * cells * sizeof(SearchScratch::Open));
 }
@@ -1259,9 +1270,15 @@ DistanceField make_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, i
     return search_field(grid.stride(), c.walls, c.search, c.regions, reach, wave_top, target);
 }
 
-void ready_workers(PathCaches& c) {
+void ready_search_scratch(PathCaches& c) {
     finish_batch(c);
-    if (c.walls_valid) make_workers(c, helper_count());
+    if (!c.walls_valid) return;
+    make_workers(c, helper_count());
+    // The routes the frame asks for itself (a unit stepping off a building,
+    // a journey no batch answered) are searched on the calling thread: its
+    // box is ready before the first of them.
+    ready_word_scratch(c.search.words, kept_box_bound(c));
+    note_scratch(c);
 }
 
 void finish_batch(PathCaches& c) {

@@ -475,8 +475,9 @@ void start_journeys(MapGrid& grid, PathCaches& c, int32_t wave_top,
 // and for answers under `wave_top`, on the search's own scratch (after
 // ensure_walls); it is not kept.
 DistanceField make_field(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t reach, int32_t target);
-// Makes the scratch of the worker threads (after ensure_walls).
-void ready_workers(PathCaches& c);
+// Makes the scratch of the worker threads, and the calling thread's box of
+// bit rows for route searches with its pages written (after ensure_walls).
+void ready_search_scratch(PathCaches& c);
 // Stops the journeys started, and drops them.
 void finish_batch(PathCaches& c);
 // Keeps the walls, fields and routes right when a cell's walkability changes.

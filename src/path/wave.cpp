@@ -341,7 +341,7 @@ int32_t first_wave_top(const MapGrid& grid) {
 void ready_path_search(MapGrid& grid, PathSearch& search) {
     attach(grid, search);
     ensure_walls(grid, search.caches());
-    ready_workers(search.caches());
+    ready_search_scratch(search.caches());
 }
 
 namespace {

@@ -113,6 +113,19 @@ void mirror_rows(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, s
     }
 }
 
+// Room for a box of `need` words: the kept block, grown while it stays
+// within kept_box_words, else a block for this search alone.
+uint64_t* box_words(WordRouteScratch& scratch, size_t need) {
+    if (need <= scratch.size) return scratch.words.get();
+    if (need > kept_box_words) {
+        scratch.large = make_unique_for_overwrite<uint64_t[]>(need);
+        return scratch.large.get();
+    }
+    scratch.words = make_unique_for_overwrite<uint64_t[]>(need);
+    scratch.size = need;
+    return scratch.words.get();
+}
+
 // One search. Levels are made over a box of map words and rows (the
 // journey's rectangle widened by the highest level it may reach, within the
 // map, with a guard row and word around it): the cells made so far, the new
@@ -249,11 +262,7 @@ void Search::choose_box() {
     nyb_ = by1_ - by0_ + 3;
     plane_ = static_cast<size_t>(nwb_) * static_cast<size_t>(nyb_);
     const size_t need = plane_ * static_cast<size_t>(3 + digits_) + static_cast<size_t>(nwb_);
-    if (scratch_.size < need) {
-        scratch_.words = make_unique_for_overwrite<uint64_t[]>(need);
-        scratch_.size = need;
-    }
-    reach_ = scratch_.words.get();
+    reach_ = box_words(scratch_, need);
     fresh0_ = reach_ + plane_;
     fresh1_ = fresh0_ + plane_;
     levels_ = fresh1_ + plane_;
@@ -690,11 +699,17 @@ bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWa
                 int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells) {
     const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(cells);
     // A search over a large box leaves no large scratch behind.
-    if (scratch.size > (size_t{1} << 21)) {
-        scratch.words.reset();
-        scratch.size = 0;
-    }
+    scratch.large.reset();
     return found;
+}
+
+void ready_word_scratch(WordRouteScratch& scratch, size_t words) {
+    words = std::min(words, kept_box_words);
+    if (scratch.size < words) {
+        scratch.words = make_unique_for_overwrite<uint64_t[]>(words);
+        scratch.size = words;
+    }
+    std::memset(scratch.words.get(), 0, scratch.size * sizeof(uint64_t));
 }
 
 }  // namespace kw

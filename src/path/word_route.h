@@ -58,11 +58,17 @@ struct WordWalls {
     int32_t span_across = 0;  // the mirror of the columns' layout: the map's height + 1
 };
 
+// The most words of box a thread keeps between searches (16 MB).
+inline constexpr size_t kept_box_words = size_t{1} << 21;
+
 // What one search works in: the bit rows of the box it covers, kept from one
-// search to the next. Each worker has its own.
+// search to the next up to kept_box_words; a search over a larger box takes
+// a block of its own, given back after it, and leaves the kept one as it
+// was. Each worker has its own.
 struct WordRouteScratch {
-    std::unique_ptr<uint64_t[]> words;
+    std::unique_ptr<uint64_t[]> words;  // the kept block
     size_t size = 0;
+    std::unique_ptr<uint64_t[]> large;  // a larger box's, during its search
     std::vector<int32_t> spans;    // by box row: the words its new cells of a level lie in
     std::vector<int32_t> rows[2];  // the box rows with new cells of a level
     std::vector<int32_t> marks;    // by box row: the last level with new cells beside it
@@ -73,6 +79,12 @@ struct WordRouteScratch {
 void make_word_walls(WordWalls& walls, int32_t stride, const std::vector<uint8_t>& closed);
 // One cell of the wall mask became blocked or walkable.
 void word_wall_changed(WordWalls& walls, int32_t cell, bool now_blocked);
+
+// Makes the kept block hold boxes of `words` words (at most kept_box_words)
+// with its pages written: the first search on a fresh block pays for every
+// page it touches as the system hands it over, which on a large map is
+// about as long as the search itself.
+void ready_word_scratch(WordRouteScratch& scratch, size_t words);
 
 // The route from `from` to `target` on the wall mask `closed`, whose bit
 // rows are `walls`: true with its cells in `cells`, from the unit's tile to
