@@ -225,6 +225,7 @@ private:
     int32_t bx0_ = 0, bx1_ = 0, by0_ = 0, by1_ = 0;  // the box, in cells
     int32_t bk0_ = 0, bk1_ = 0;                      // and in words
     int32_t top_level_ = 0, digits_ = 0;
+    int32_t level_ = 0;  // the level being made
     int32_t nwb_ = 0, nyb_ = 0;
     size_t plane_ = 0;
     uint64_t *reach_ = nullptr, *fresh0_ = nullptr, *fresh1_ = nullptr, *levels_ = nullptr, *seed_ = nullptr;
@@ -318,10 +319,11 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     // filled from both sides, from below its own cell and from above it: the
     // second fill leaves out what the first made.
     int32_t first = kb_ + 2, last = ka_ - 2;
+    int64_t cells = 0;
     const auto put = [&](int32_t k, uint64_t fill) {
         f[k] |= fill;
         r[k] |= fill;
-        if (fill != 0) first = std::min(first, k), last = std::max(last, k), fresh_cells_ += cell_count(fill);
+        if (fill != 0) first = std::min(first, k), last = std::max(last, k), cells += cell_count(fill);
     };
     uint64_t carry = 0;
     // Past the seeds' words only a carry goes on.
@@ -340,6 +342,7 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
         put(k, fill);
         carry = fill & 1;
     }
+    fresh_cells_ += cells;
     if (first > last) {
         span_lo(now_, y) = 0, span_hi(now_, y) = -1;
         return;
@@ -432,8 +435,15 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
         span_lo(now_, y) = 0, span_hi(now_, y) = -1;
         return;
     }
-    const uint64_t* const p = row(before_, y);
     const uint64_t* const a = row(now_, from1);
+    // Away from the level before's new cells a row's seeds are the cells
+    // beside this level's new cells of the row before it: its words serve
+    // as they are.
+    if (from1 == from2 && scratch_.marks[static_cast<size_t>(y - by0_ + 1)] != level_) {
+        fill_towards_unit(y, a, lo, hi);
+        return;
+    }
+    const uint64_t* const p = row(before_, y);
     const uint64_t* const b = row(now_, from2);
     // Signed, so that the row above is reached by a negative offset.
     const ptrdiff_t row = nwb_;
@@ -462,6 +472,7 @@ void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
 // Makes level j; answers whether it has new cells.
 bool Search::sweep(int32_t j) {
     fresh_any_ = 0;
+    level_ = j;
     if (j == 0) {
         first_level();
         before_rows_.swap(now_rows_);
