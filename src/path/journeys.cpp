@@ -148,9 +148,11 @@ Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
     r.first = cells[0];
     r.steps = static_cast<int32_t>(cells.size() - 1);
     r.moves.assign((static_cast<size_t>(r.steps) + 3) / 4, 0);
+    // Left 0, right 1, up 2, down 3: the step's sign and whether it leaves
+    // the row, without a branch on the route's turns.
     for (int32_t i = 0; i < r.steps; ++i) {
         const int32_t delta = cells[static_cast<size_t>(i) + 1] - cells[static_cast<size_t>(i)];
-        const int32_t k = delta == -1 ? 0 : delta == 1 ? 1 : delta == -stride ? 2 : 3;
+        const int32_t k = static_cast<int32_t>(delta > 0) | static_cast<int32_t>(delta == stride || delta == -stride) << 1;
         r.moves[static_cast<size_t>(i) >> 2] |= static_cast<uint8_t>(k << ((i & 3) * 2));
     }
     return r;

@@ -184,26 +184,15 @@ private:
     bool in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const;
     bool trace(int32_t level, std::vector<int32_t>& cells) const;
     void straight_trace(std::vector<int32_t>& cells) const;
-    // One step of a route within level 0, where every step goes towards the
-    // target: the step sideways on the map first when its cell is of level
-    // 0 (along the search's rows, or across them when they are the map's
-    // columns).
-    template <class Level0>
-    void next_straight(int32_t& x, int32_t& y, const Level0& level0) const {
-        const int32_t sy = ty_ < y ? -1 : 1;
-        if (across_) {
-            if (y != ty_ && level0(x, y + sy))
-                y += sy;
-            else
-                --x;
-        } else {
-            if (x != tx_ && level0(x - 1, y))
-                --x;
-            else
-                y += sy;
-        }
+    // The cells of level 0 in word k of row y: made, with none of the
+    // levels' first `digits` digits set.
+    uint64_t level0_word(int32_t y, int32_t k, int32_t digits) const {
+        const ptrdiff_t i = row(reach_, y) + k - reach_;
+        uint64_t w = reach_[i];
+        for (int32_t d = 0; d < digits; ++d) w &= ~levels_[plane_ * static_cast<size_t>(d) + static_cast<size_t>(i)];
+        return w;
     }
-
+    void straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32_t>& out) const;
     const int32_t stride_;
     const std::vector<uint8_t>& closed_;
     const WordWalls& walls_;
@@ -532,7 +521,7 @@ bool Search::sweep(int32_t j) {
 }
 
 // Whether the cell is made and of the given level.
-bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const {
+inline bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const {
     const int32_t p = x + 64;
     const int32_t k = p >> 6;
     const uint64_t bit = uint64_t{1} << (p & 63);
@@ -560,9 +549,8 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     const int32_t dy[4] = {across_ ? -1 : 0, across_ ? 1 : 0, across_ ? 0 : -1, across_ ? 0 : 1};
     for (int32_t step = 0; step < length; ++step) {
         if (l == 0) {
-            next_straight(x, y, [&](int32_t cx, int32_t cy) { return in_level(cx, cy, 0, digits); });
-            cells.push_back(cell(x, y));
-            continue;
+            straight_on(x, y, digits, cells);
+            break;
         }
         // A step away from the unit keeps the level; one towards it lowers it.
         int32_t i = 0;
@@ -583,21 +571,68 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     return true;
 }
 
+// The rest of a route within level 0 from (x, y), whose cell is the last
+// in `out`: every step goes towards the target, the step sideways on the
+// map first when its cell is of level 0 (along the search's rows, or across
+// them when they are the map's columns). Runs of steps along a row are
+// read off its words.
+void Search::straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32_t>& out) const {
+    const int32_t sy = ty_ < y ? -1 : 1;
+    // The map cell's step for one column less and for one row towards the
+    // target's.
+    const int32_t back = mirrored_ ? 1 : -1;
+    const int32_t step_x = across_ ? back * stride_ : back, step_y = across_ ? sy : sy * stride_;
+    int32_t c = out.back();
+    const int32_t kt = word_of(tx_);
+    while (x != tx_ || y != ty_) {
+        if (across_) {
+            if (y == ty_) {
+                for (; x != tx_; --x) out.push_back(c += step_x);
+                break;
+            }
+            // Along the row up to the first cell whose neighbour across is
+            // of level 0, then across.
+            int32_t k = word_of(x);
+            uint64_t w = level0_word(y + sy, k, digits) & (~uint64_t{0} >> (63 - ((x + 64) & 63)));
+            while (w == 0 && k > kt) w = level0_word(y + sy, --k, digits);
+            const int32_t q = w == 0 ? tx_ : std::max(tx_, 64 * k + 63 - std::countl_zero(w) - 64);
+            for (; x > q; --x) out.push_back(c += step_x);
+            y += sy;
+            out.push_back(c += step_y);
+            continue;
+        }
+        // Sideways while the cells are of level 0, at most to the target's
+        // column.
+        int32_t n = 0;
+        for (int32_t p = x - 1 + 64; n < x - tx_;) {
+            const uint64_t t = ~level0_word(y, p >> 6, digits) << (63 - (p & 63));
+            const int32_t z = t == 0 ? (p & 63) + 1 : std::countl_zero(t);
+            n += z;
+            if (t != 0) break;
+            p -= z;
+        }
+        n = std::min(n, x - tx_);
+        for (int32_t i = 0; i < n; ++i) out.push_back(c += step_x);
+        x -= n;
+        // Then a step across, or every step left once in the target's
+        // column (or row).
+        if (x == tx_ || y == ty_) {
+            for (; x != tx_; --x) out.push_back(c += step_x);
+            for (; y != ty_; y += sy) out.push_back(c += step_y);
+            break;
+        }
+        y += sy;
+        out.push_back(c += step_y);
+    }
+}
+
 // The route of level 0: every step goes towards the target, and the step
 // sideways on the map comes first when its cell is made.
 void Search::straight_trace(std::vector<int32_t>& out) const {
     out.clear();
     out.reserve(static_cast<size_t>(apart_) + 1);
-    int32_t x = ux_, y = uy_;
     out.push_back(from_);
-    const auto made = [&](int32_t cx, int32_t cy) {
-        const int32_t p = cx + 64;
-        return ((row(reach_, cy)[p >> 6] >> (p & 63)) & 1) != 0;
-    };
-    while (x != tx_ || y != ty_) {
-        next_straight(x, y, made);
-        out.push_back(cell(x, y));
-    }
+    straight_on(ux_, uy_, 0, out);
 }
 
 bool Search::run(std::vector<int32_t>& cells) {
