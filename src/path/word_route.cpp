@@ -149,6 +149,10 @@ public:
           target_(target) {}
 
     bool run(std::vector<int32_t>& cells);
+    void run_group(const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+                   std::vector<uint8_t>& served);
+    // The scratch's words the search took: the kept block's or its own.
+    size_t held() const { return std::max(scratch_.size, need_) * sizeof(uint64_t); }
 
 private:
     static int32_t word_of(int32_t x) { return (x + 64) >> 6; }
@@ -174,6 +178,7 @@ private:
         int32_t* const s = &scratch_.spans[static_cast<size_t>(y - by0_ + 1) * 4];
         s[0] = s[2] = 0, s[1] = s[3] = -1;
     }
+    bool start();
     void choose_box();
     void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
@@ -191,6 +196,59 @@ private:
         uint64_t w = reach_[i];
         for (int32_t d = 0; d < digits; ++d) w &= ~levels_[plane_ * static_cast<size_t>(d) + static_cast<size_t>(i)];
         return w;
+    }
+    // The search's column and row of a map cell.
+    void place(int32_t n, int32_t& x, int32_t& y) const {
+        const int32_t fx = n % stride_, fy = n / stride_;
+        x = across_ ? fy : fx, y = across_ ? fx : fy;
+        if (mirrored_) x = span_ - x;
+    }
+    bool made_ready(int32_t x, int32_t y) const {
+        const int32_t k = word_of(x);
+        return cy0_ <= y && y <= cy1_ && ck0_ <= k && k <= ck1_;
+    }
+    bool made(int32_t x, int32_t y) const {
+        const int32_t p = x + 64;
+        return ((row(reach_, y)[p >> 6] >> (p & 63)) & 1) != 0;
+    }
+    // The map's left, right, up and down in the search's columns and rows.
+    void map_steps(int32_t* dx, int32_t* dy) const {
+        const int32_t side = mirrored_ ? 1 : -1;
+        const int32_t sx[4] = {across_ ? 0 : side, across_ ? 0 : -side, across_ ? side : 0, across_ ? -side : 0};
+        const int32_t sy[4] = {across_ ? -1 : 0, across_ ? 1 : 0, across_ ? 0 : -1, across_ ? 0 : 1};
+        for (int32_t i = 0; i < 4; ++i) dx[i] = sx[i], dy[i] = sy[i];
+    }
+    // The first of the map's left, right, up, down from (x, y) of level l
+    // one step nearer the target: a step away from the unit keeps the
+    // level, one towards it lowers it. 4 when there is none.
+    int32_t nearer(int32_t x, int32_t y, int32_t l, int32_t digits, const int32_t* dx, const int32_t* dy) const {
+        int32_t i = 0;
+        for (; i < 4; ++i) {
+            const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
+            const int32_t want = away ? l : l - 1;
+            if (want >= 0 && in_level(x + dx[i], y + dy[i], want, digits)) break;
+        }
+        return i;
+    }
+    bool read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vector<std::vector<uint8_t>>& moves);
+    // One step of a route within level 0, where every step goes towards the
+    // target: the step sideways on the map first when its cell is of level
+    // 0 (along the search's rows, or across them when they are the map's
+    // columns).
+    template <class Level0>
+    void next_straight(int32_t& x, int32_t& y, const Level0& level0) const {
+        const int32_t sy = ty_ < y ? -1 : 1;
+        if (across_) {
+            if (y != ty_ && level0(x, y + sy))
+                y += sy;
+            else
+                --x;
+        } else {
+            if (x != tx_ && level0(x - 1, y))
+                --x;
+            else
+                y += sy;
+        }
     }
     void straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32_t>& out) const;
     const int32_t stride_;
@@ -215,6 +273,10 @@ private:
     int32_t bk0_ = 0, bk1_ = 0;                      // and in words
     int32_t top_level_ = 0, digits_ = 0;
     int32_t level_ = 0;  // the level being made
+    size_t need_ = 0;     // the box's words
+    bool group_ = false;  // a search for several journeys, with the cells their routes passed
+    uint64_t* passed_ = nullptr;
+    class Passed* passed_at_ = nullptr;
     int32_t nwb_ = 0, nyb_ = 0;
     size_t plane_ = 0;
     uint64_t *reach_ = nullptr, *fresh0_ = nullptr, *fresh1_ = nullptr, *levels_ = nullptr, *seed_ = nullptr;
@@ -251,12 +313,17 @@ void Search::choose_box() {
     nwb_ = bk1_ - bk0_ + 3;
     nyb_ = by1_ - by0_ + 3;
     plane_ = static_cast<size_t>(nwb_) * static_cast<size_t>(nyb_);
-    const size_t need = plane_ * static_cast<size_t>(3 + digits_) + static_cast<size_t>(nwb_);
+    const size_t need = plane_ * static_cast<size_t>(3 + digits_ + (group_ ? 1 : 0)) + static_cast<size_t>(nwb_);
     reach_ = box_words(scratch_, need);
+    need_ = need;
     fresh0_ = reach_ + plane_;
     fresh1_ = fresh0_ + plane_;
     levels_ = fresh1_ + plane_;
     seed_ = levels_ + plane_ * static_cast<size_t>(digits_) - (bk0_ - 1);
+    if (group_) {
+        passed_ = levels_ + plane_ * static_cast<size_t>(digits_) + nwb_;
+        std::memset(passed_, 0, plane_ * sizeof(uint64_t));
+    }
     scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
     scratch_.marks.assign(static_cast<size_t>(nyb_), -1);
     before_rows_.clear();
@@ -539,27 +606,18 @@ inline bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits
 bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     std::vector<int32_t> cells;
     const int32_t length = apart_ + 2 * level;
-    const int32_t digits = std::bit_width(static_cast<uint32_t>(level));
+    const int32_t digits = live_digits_;
     cells.reserve(static_cast<size_t>(length) + 1);
     int32_t x = ux_, y = uy_, l = level;
     cells.push_back(from_);
-    // The map's left, right, up and down in the search's columns and rows.
-    const int32_t side = mirrored_ ? 1 : -1;
-    const int32_t dx[4] = {across_ ? 0 : side, across_ ? 0 : -side, across_ ? side : 0, across_ ? -side : 0};
-    const int32_t dy[4] = {across_ ? -1 : 0, across_ ? 1 : 0, across_ ? 0 : -1, across_ ? 0 : 1};
+    int32_t dx[4], dy[4];
+    map_steps(dx, dy);
     for (int32_t step = 0; step < length; ++step) {
         if (l == 0) {
             straight_on(x, y, digits, cells);
             break;
         }
-        // A step away from the unit keeps the level; one towards it lowers it.
-        int32_t i = 0;
-        for (; i < 4; ++i) {
-            const int32_t nx = x + dx[i], ny = y + dy[i];
-            const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
-            const int32_t want = away ? l : l - 1;
-            if (want >= 0 && in_level(nx, ny, want, digits)) break;
-        }
+        const int32_t i = nearer(x, y, l, digits, dx, dy);
         if (i == 4) return false;  // not so with consistent levels
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
         if (!away) --l;
@@ -635,10 +693,11 @@ void Search::straight_trace(std::vector<int32_t>& out) const {
     straight_on(ux_, uy_, 0, out);
 }
 
-bool Search::run(std::vector<int32_t>& cells) {
+// The layout and the box for the unit (or reference) and the target; false
+// when they lie farther apart along the grid than the wave reaches.
+bool Search::start() {
     const int32_t map_width = stride_ - 1;
     const int32_t map_height = static_cast<int32_t>(closed_.size() / static_cast<size_t>(stride_)) - 2;
-    if (closed_[static_cast<size_t>(from_)] != 0 || closed_[static_cast<size_t>(target_)] != 0) return false;
     const int32_t fx = from_ % stride_, fy = from_ / stride_, gx = target_ % stride_, gy = target_ / stride_;
     across_ = std::abs(fy - gy) > std::abs(fx - gx);
     if (across_) {
@@ -651,13 +710,19 @@ bool Search::run(std::vector<int32_t>& cells) {
     mirrored_ = tx_ > ux_;
     if (mirrored_) ux_ = span_ - ux_, tx_ = span_ - tx_;
     apart_ = std::abs(ux_ - tx_) + std::abs(uy_ - ty_);
-    if (apart_ > wave_top_) {
-        cells.clear();
-        return true;
-    }
+    if (apart_ > wave_top_) return false;
     open_ = walls_.open[(across_ ? 2 : 0) + (mirrored_ ? 1 : 0)].data();
     row_words_ = walls_.row_words[across_ ? 1 : 0];
     choose_box();
+    return true;
+}
+
+bool Search::run(std::vector<int32_t>& cells) {
+    if (closed_[static_cast<size_t>(from_)] != 0 || closed_[static_cast<size_t>(target_)] != 0) return false;
+    if (!start()) {
+        cells.clear();
+        return true;
+    }
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
         // Level 1's new cells are made in its digit's bit rows.
@@ -687,6 +752,158 @@ bool Search::run(std::vector<int32_t>& cells) {
         return true;
     }
     return false;
+}
+
+
+// The cells the routes passed, with the journey and the step of each: open
+// addressing by cell, at most half full.
+class Passed {
+public:
+    explicit Passed(WordRouteScratch& s) : keys_(s.passed), values_(s.passed_at) {
+        keys_.assign(size_t{1} << 12, -1);
+        values_.resize(keys_.size());
+    }
+    void add(int32_t cell, uint32_t journey, uint32_t step) {
+        if (2 * (count_ + 1) > keys_.size()) grow();
+        size_t i = home(cell);
+        while (keys_[i] >= 0) i = (i + 1) & (keys_.size() - 1);
+        keys_[i] = cell;
+        values_[i] = uint64_t{journey} << 32 | step;
+        ++count_;
+    }
+    uint64_t at(int32_t cell) const {
+        size_t i = home(cell);
+        while (keys_[i] != cell) i = (i + 1) & (keys_.size() - 1);
+        return values_[i];
+    }
+    size_t bytes() const { return keys_.capacity() * sizeof(int32_t) + values_.capacity() * sizeof(uint64_t); }
+
+private:
+    size_t home(int32_t cell) const {
+        return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(cell)) * 0x9E3779B97F4A7C15ull) >>
+                                   32) &
+               (keys_.size() - 1);
+    }
+    void grow() {
+        std::vector<int32_t> keys(keys_.size() * 2, -1);
+        std::vector<uint64_t> values(keys.size());
+        keys.swap(keys_);
+        values.swap(values_);
+        count_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] >= 0) {
+                size_t j = home(keys[i]);
+                while (keys_[j] >= 0) j = (j + 1) & (keys_.size() - 1);
+                keys_[j] = keys[i];
+                values_[j] = values[i];
+                ++count_;
+            }
+    }
+    std::vector<int32_t>& keys_;
+    std::vector<uint64_t>& values_;
+    size_t count_ = 0;
+};
+
+// The route of journey i, whose unit is on (x, y) of the given level, into
+// moves[i]: read off the levels up to the target or the first cell an
+// earlier route passed, whose steps from there it takes. False when the
+// levels do not lead to the target (not so with consistent levels).
+bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vector<std::vector<uint8_t>>& moves) {
+    const int32_t length = apart_ + 2 * level - (std::abs(x - ux_) + std::abs(y - uy_));
+    Passed& passed = *passed_at_;
+    std::vector<uint8_t>& out = moves[static_cast<size_t>(i)];
+    out.reserve(static_cast<size_t>(length));
+    int32_t dx[4], dy[4];
+    map_steps(dx, dy);
+    const int32_t digits = live_digits_;
+    for (int32_t l = level;;) {
+        const int32_t n = cell(x, y);
+        uint64_t& seen = row(passed_, y)[(x + 64) >> 6];
+        const uint64_t bit = uint64_t{1} << ((x + 64) & 63);
+        if ((seen & bit) != 0) {
+            const uint64_t at = passed.at(n);
+            const std::vector<uint8_t>& rest = moves[static_cast<size_t>(at >> 32)];
+            const size_t from = static_cast<size_t>(at & 0xFFFFFFFFu);
+            if (out.size() + (rest.size() - from) != static_cast<size_t>(length)) return false;
+            out.insert(out.end(), rest.begin() + static_cast<ptrdiff_t>(from), rest.end());
+            return true;
+        }
+        seen |= bit;
+        passed.add(n, static_cast<uint32_t>(i), static_cast<uint32_t>(out.size()));
+        if (n == target_) return out.size() == static_cast<size_t>(length);
+        if (out.size() >= static_cast<size_t>(length)) return false;
+        int32_t k = 0;
+        if (l == 0) {
+            int32_t nx = x, ny = y;
+            next_straight(nx, ny, [&](int32_t cx, int32_t cy) { return in_level(cx, cy, 0, digits); });
+            while (nx != x + dx[k] || ny != y + dy[k]) ++k;
+        } else {
+            k = nearer(x, y, l, digits, dx, dy);
+            if (k == 4) return false;
+            const bool away = dx[k] != 0 ? (x - ux_) * dx[k] >= 0 : (y - uy_) * dy[k] >= 0;
+            if (!away) --l;
+        }
+        x += dx[k], y += dy[k];
+        out.push_back(static_cast<uint8_t>(k));
+    }
+}
+
+void Search::run_group(const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+                       std::vector<uint8_t>& served) {
+    moves.assign(froms.size(), {});
+    served.assign(froms.size(), 0);
+    if (closed_[static_cast<size_t>(target_)] != 0) return;
+    group_ = true;
+    if (!start()) return;
+    // The units not met yet, in the search's columns and rows, and those met
+    // with their levels.
+    struct Unit {
+        int32_t i, x, y, level;
+    };
+    std::vector<Unit> waiting, met;
+    for (size_t i = 0; i < froms.size(); ++i) {
+        const int32_t n = froms[i];
+        if (n == target_ || closed_[static_cast<size_t>(n)] != 0) continue;
+        int32_t x, y;
+        place(n, x, y);
+        if (x < bx0_ || x > bx1_ || y < by0_ || y > by1_) continue;
+        waiting.push_back({static_cast<int32_t>(i), x, y, 0});
+    }
+    for (int32_t j = 0; j <= top_level_ && !waiting.empty(); ++j) {
+        before_ = j == 1 ? reach_ : j == 2 ? levels_ : j % 2 == 0 ? fresh1_ : fresh0_;
+        now_ = j == 1 ? levels_ : j % 2 == 0 ? fresh0_ : fresh1_;
+        const bool grew = sweep(j);
+        for (size_t w = 0; w < waiting.size();) {
+            const Unit u = waiting[w];
+            if (made_ready(u.x, u.y) && made(u.x, u.y)) {
+                met.push_back({u.i, u.x, u.y, j});
+                waiting[w] = waiting.back();
+                waiting.pop_back();
+            } else {
+                ++w;
+            }
+        }
+        // The units met so far have their levels made; the others are left.
+        // Thin levels go on: one search here stands for many of its own.
+        if (!grew || work_ > budget_) break;
+    }
+    // In the order of the journeys, so that which route takes whose rest
+    // depends on them alone.
+    std::sort(met.begin(), met.end(), [](const Unit& a, const Unit& b) { return a.i < b.i; });
+    Passed passed(scratch_);
+    passed_at_ = &passed;
+    for (const Unit& u : met) {
+        // A unit farther than the wave reaches is left to its own search,
+        // which tells it so.
+        if (apart_ + 2 * u.level - (std::abs(u.x - ux_) + std::abs(u.y - uy_)) > wave_top_) continue;
+        if (!read_route(u.i, u.x, u.y, u.level, moves)) {
+            // Its cells stay passed: every journey is left to a search of
+            // its own.
+            served.assign(froms.size(), 0);
+            return;
+        }
+        served[static_cast<size_t>(u.i)] = 1;
+    }
 }
 
 }  // namespace
@@ -756,6 +973,24 @@ void ready_word_scratch(WordRouteScratch& scratch, size_t words) {
         scratch.size = words;
     }
     std::memset(scratch.words.get(), 0, scratch.size * sizeof(uint64_t));
+}
+
+}  // namespace kw
+
+namespace kw {
+
+size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
+                         WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
+                         const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+                         std::vector<uint8_t>& served) {
+    Search search(stride, closed, walls, scratch, wave_top, reference, target);
+    search.run_group(froms, moves, served);
+    const size_t most = search.held() + scratch.passed.capacity() * sizeof(int32_t) +
+                        scratch.passed_at.capacity() * sizeof(uint64_t);
+    scratch.large.reset();
+    scratch.passed = {};
+    scratch.passed_at = {};
+    return most;
 }
 
 }  // namespace kw

@@ -72,6 +72,10 @@ struct WordRouteScratch {
     std::vector<int32_t> spans;    // by box row: the words its new cells of a level lie in
     std::vector<int32_t> rows[2];  // the box rows with new cells of a level
     std::vector<int32_t> marks;    // by box row: the last level with new cells beside it
+    // Of a search for several journeys: the cells their routes passed so
+    // far, open addressing by cell, with the journey and the step of each.
+    std::vector<int32_t> passed;
+    std::vector<uint64_t> passed_at;
 };
 
 // Makes the bit rows from the wall mask (nonzero where a unit may not
@@ -93,5 +97,25 @@ void ready_word_scratch(WordRouteScratch& scratch, size_t words);
 // must be open.
 bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
                 int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells);
+
+// The routes of several journeys to one target from one search, whose
+// levels are taken relative to `reference` instead of a unit: a cell on a
+// walk from a unit A to the target that is as short as can be has an excess
+// no larger than A's, so once the level A is met at is made, so is every
+// cell of its route and every neighbour one nearer; and a step keeps or
+// lowers the level by the same rule as for the reference. The search runs
+// until every unit is met (or gives up), then each route is read off the
+// levels from its unit, up to the first cell an earlier route passed, whose
+// rest it takes: a cell has one route to the target. A reference with the
+// units inside its rectangle with the target keeps each unit's level its
+// own detour's; it need not be open. moves[i] gets the route from froms[i]
+// as steps (0 left, 1 right, 2 up, 3 down), served[i] whether it has one: a
+// journey the search could not answer (its unit walled off, too far, or met
+// past the search's levels or bound of work) is left to a search of its
+// own. Answers the most scratch the search held.
+size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
+                         WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
+                         const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+                         std::vector<uint8_t>& served);
 
 }  // namespace kw

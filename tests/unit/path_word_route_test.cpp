@@ -191,5 +191,102 @@ TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch)
     EXPECT_GT(routes, 1000);
 }
 
+
+// The cells of a route given as its unit's tile and its steps.
+std::vector<int32_t> walked(const MapGrid& g, int32_t from, const std::vector<uint8_t>& moves) {
+    std::vector<int32_t> cells{from};
+    const int32_t delta[4] = {-1, 1, -g.stride(), g.stride()};
+    for (const uint8_t m : moves) cells.push_back(cells.back() + delta[m]);
+    return cells;
+}
+
+// Many units to one target from one search, with its reference at a corner
+// of their box, at a random cell (perhaps a wall) or at one of them: every
+// route it gives is the one the distances give, and most units get one.
+TEST(PathWordRoute, OneSearchForManyUnitsGivesEachTheDistancesRoute) {
+    std::mt19937 rng(29);
+    WordRouteScratch scratch;
+    WordWalls walls;
+    int64_t asked = 0, served = 0;
+    for (int32_t map = 0; map < 300; ++map) {
+        const int32_t w = std::uniform_int_distribution<int32_t>(2, map % 3 == 0 ? 200 : 50)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(2, map % 3 == 1 ? 200 : 50)(rng);
+        MapGrid g;
+        test::random_walls(g, rng, w, h);
+        const std::vector<uint8_t> closed = wall_mask(g);
+        make_word_walls(walls, g.stride(), closed);
+        const int32_t top = map % 7 == 0 ? std::uniform_int_distribution<int32_t>(1, w + h)(rng) : first_wave_top(g);
+        const auto any = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(1, n)(rng); };
+        const int32_t tx = any(w), ty = any(h);
+        // The units in a corner of the map away from the target, and a few anywhere.
+        std::vector<int32_t> froms;
+        const int32_t units = any(40);
+        int32_t x0 = w, y0 = h, x1 = 1, y1 = 1;
+        for (int32_t i = 0; i < units; ++i) {
+            int32_t x = any(w), y = any(h);
+            if (i % 5 != 4) x = tx * 2 > w ? any((w + 2) / 3) : w - any((w + 2) / 3) + 1;
+            if (i % 5 != 4) y = ty * 2 > h ? any((h + 2) / 3) : h - any((h + 2) / 3) + 1;
+            froms.push_back(g.cell_number(x, y));
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        const int32_t reference = map % 4 == 0   ? g.cell_number(any(w), any(h))
+                                  : map % 4 == 1 ? froms[0]
+                                                 : g.cell_number(tx * 2 > x0 + x1 ? x0 : x1, ty * 2 > y0 + y1 ? y0 : y1);
+        std::vector<std::vector<uint8_t>> moves;
+        std::vector<uint8_t> given;
+        word_group_routes(g.stride(), closed, walls, scratch, top, reference, g.cell_number(tx, ty), froms, moves,
+                          given);
+        ASSERT_EQ(given.size(), froms.size());
+        SCOPED_TRACE(testing::Message() << "map " << map << " (" << w << " x " << h << "), to " << tx << "," << ty
+                                        << ", reference " << reference % g.stride() << ","
+                                        << reference / g.stride() << ", reach " << top);
+        for (size_t i = 0; i < froms.size(); ++i) {
+            const int32_t ux = froms[i] % g.stride(), uy = froms[i] / g.stride();
+            const std::vector<int32_t> want = distance_route(g, ux, uy, tx, ty, top);
+            if (g.blocked(ux, uy) || g.blocked(tx, ty) || want.size() < 2) {
+                EXPECT_FALSE(given[i]) << "unit " << ux << "," << uy;
+                continue;
+            }
+            ++asked;
+            if (!given[i]) continue;
+            ++served;
+            ASSERT_EQ(walked(g, froms[i], moves[i]), want) << "unit " << ux << "," << uy;
+        }
+    }
+    EXPECT_GT(served * 10, asked * 8);
+}
+
+// A wall between the units and the target, a unit beside the rectangle of
+// the reference and the target, and one met many levels after the others.
+TEST(PathWordRoute, OneSearchForManyUnitsRoundAWall) {
+    const MapGrid g = drawn({
+        "......................",
+        "..###############.....",
+        "................#.....",
+        "..............#.#.....",
+        "..............#.#.....",
+        "..............#.......",
+        "####.#........#.......",
+        ".....#........#.......",
+        ".....#........#.......",
+    });
+    const std::vector<uint8_t> closed = wall_mask(g);
+    WordWalls walls;
+    make_word_walls(walls, g.stride(), closed);
+    WordRouteScratch scratch;
+    const std::vector<std::pair<int32_t, int32_t>> units = {{1, 9}, {3, 4}, {12, 5}, {16, 4}, {20, 9}, {22, 1}};
+    std::vector<int32_t> froms;
+    for (const auto& [x, y] : units) froms.push_back(g.cell_number(x, y));
+    std::vector<std::vector<uint8_t>> moves;
+    std::vector<uint8_t> given;
+    word_group_routes(g.stride(), closed, walls, scratch, first_wave_top(g), g.cell_number(22, 9),
+                      g.cell_number(8, 3), froms, moves, given);
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "unit " << units[i].first << "," << units[i].second);
+        ASSERT_TRUE(given[i]);
+        EXPECT_EQ(walked(g, froms[i], moves[i]), wave_route(g, units[i].first, units[i].second, 8, 3));
+    }
+}
+
 }  // namespace
 }  // namespace kw
