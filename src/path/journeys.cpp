@@ -142,20 +142,34 @@ size_t scratch_memory(const PathCaches& c) {
     return bytes;
 }
 
-Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
+namespace {
+
+// The route from `first` of `steps` steps, step i in direction move(i).
+template <class Move>
+Route packed(int32_t first, size_t steps, const Move& move) {
     Route r;
-    if (cells.size() < 2) return r;
-    r.first = cells[0];
-    r.steps = static_cast<int32_t>(cells.size() - 1);
-    r.moves.assign((static_cast<size_t>(r.steps) + 3) / 4, 0);
+    if (steps == 0) return r;
+    r.first = first;
+    r.steps = static_cast<int32_t>(steps);
+    r.moves.assign((steps + 3) / 4, 0);
+    for (size_t i = 0; i < steps; ++i) r.moves[i >> 2] |= static_cast<uint8_t>(move(i) << ((i & 3) * 2));
+    return r;
+}
+
+}  // namespace
+
+Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
+    if (cells.size() < 2) return {};
     // Left 0, right 1, up 2, down 3: the step's sign and whether it leaves
     // the row, without a branch on the route's turns.
-    for (int32_t i = 0; i < r.steps; ++i) {
-        const int32_t delta = cells[static_cast<size_t>(i) + 1] - cells[static_cast<size_t>(i)];
-        const int32_t k = static_cast<int32_t>(delta > 0) | static_cast<int32_t>(delta == stride || delta == -stride) << 1;
-        r.moves[static_cast<size_t>(i) >> 2] |= static_cast<uint8_t>(k << ((i & 3) * 2));
-    }
-    return r;
+    return packed(cells[0], cells.size() - 1, [&](size_t i) {
+        const int32_t delta = cells[i + 1] - cells[i];
+        return static_cast<int32_t>(delta > 0) | static_cast<int32_t>(delta == stride || delta == -stride) << 1;
+    });
+}
+
+Route pack_steps(int32_t first, const std::vector<uint8_t>& steps) {
+    return packed(first, steps.size(), [&](size_t i) { return steps[i]; });
 }
 
 void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {
@@ -419,13 +433,86 @@ DistanceField* build_field(const MapGrid& grid, PathCaches& c, int32_t wave_top,
 // the rectangle's cells, plus what a field spends on 64 cells for setting up
 // and keeping it. A target that a few units share is so better off with
 // their routes: a field over the map costs about a hundred of them.
-bool field_pays(const MapGrid& grid, const PathCaches& c, int32_t from, int32_t target, int64_t journeys) {
-    const int32_t stride = grid.stride();
+// The cells within a field's reach, at most the map's.
+int64_t field_cells(const MapGrid& grid, int64_t reach) {
+    return std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * reach * reach + 2 * reach + 1);
+}
+
+// What a route search over the rectangle between the two cells costs, in
+// cells a field enters (see field_pays).
+int64_t route_search_cost(int32_t stride, int32_t from, int32_t target) {
     const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
-    const int64_t reach = field_reach(grid, c, from, target);
-    const int64_t field_cells =
-        std::min<int64_t>(static_cast<int64_t>(grid.width) * grid.height, 2 * reach * reach + 2 * reach + 1);
-    return journeys * (64 + (dx + 1) * (dy + 1) / 16) >= field_cells;
+    return 64 + (dx + 1) * (dy + 1) / 16;
+}
+
+bool field_pays(const MapGrid& grid, const PathCaches& c, int32_t from, int32_t target, int64_t journeys) {
+    return journeys * route_search_cost(grid.stride(), from, target) >= field_cells(grid, field_reach(grid, c, from, target));
+}
+
+// What one search for the routes of many journeys costs, besides reading
+// them off: a route search over the rectangle of its reference and the
+// target, four times over for the levels the largest detour among them adds.
+int64_t group_cost(const MapGrid& grid, int32_t reference, int32_t target) {
+    return 4 * route_search_cost(grid.stride(), reference, target);
+}
+
+// The targets whose fresh journeys in the batch (those due a field) one
+// search serves for less than the field, with its reference: the corner of
+// the box of the units' tiles farthest from the target along each axis, so
+// that every unit but those beyond the target on an axis lies within its
+// rectangle with the target, and a unit's level is its own detour's. A
+// route read off costs about an eighth of a cell a field enters a step.
+// Not for a target with more than one unit in eight more than 64 steps
+// beyond it on an axis: their levels grow with that.
+std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid,
+                                                 const std::vector<std::pair<int32_t, int32_t>>& questions,
+                                                 const std::vector<uint8_t>& fresh,
+                                                 const std::unordered_map<int32_t, bool>& field_wanted,
+                                                 const std::unordered_map<int32_t, int32_t>& reach) {
+    struct Box {
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        int64_t steps = 0, units = 0, beyond = 0;
+    };
+    const int32_t stride = grid.stride();
+    std::unordered_map<int32_t, Box> boxes;
+    std::unordered_set<uint64_t> seen;
+    std::vector<std::pair<int32_t, int32_t>> units;
+    for (size_t i = 0; i < questions.size(); ++i) {
+        const auto& [from, target] = questions[i];
+        const auto wanted = field_wanted.find(target);
+        if (!fresh[i] || wanted == field_wanted.end() || !wanted->second) continue;
+        if (!seen.insert(journey_key(from, target)).second) continue;
+        Box& box = boxes[target];
+        const int32_t x = from % stride, y = from / stride;
+        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x), box.y0 = std::min(box.y0, y),
+        box.y1 = std::max(box.y1, y);
+        box.steps += std::abs(x - target % stride) + std::abs(y - target / stride);
+        ++box.units;
+        units.emplace_back(from, target);
+    }
+    const auto reference = [&](const Box& box, int32_t target) {
+        const int32_t tx = target % stride, ty = target / stride;
+        const int32_t ux = std::abs(tx - box.x0) >= std::abs(tx - box.x1) ? box.x0 : box.x1;
+        const int32_t uy = std::abs(ty - box.y0) >= std::abs(ty - box.y1) ? box.y0 : box.y1;
+        return uy * stride + ux;
+    };
+    // How far a cell lies beyond the span from a to b.
+    const auto beyond = [](int32_t v, int32_t a, int32_t b) {
+        return std::max({0, std::min(a, b) - v, v - std::max(a, b)});
+    };
+    for (const auto& [from, target] : units) {
+        Box& box = boxes[target];
+        const int32_t u = reference(box, target);
+        box.beyond += beyond(from % stride, u % stride, target % stride) > 64 ||
+                      beyond(from / stride, u / stride, target / stride) > 64;
+    }
+    std::unordered_map<int32_t, int32_t> groups;
+    for (const auto& [target, box] : boxes) {
+        const int32_t u = reference(box, target);
+        if (8 * box.beyond > box.units) continue;
+        if (group_cost(grid, u, target) + box.steps / 8 < field_cells(grid, reach.at(target))) groups[target] = u;
+    }
+    return groups;
 }
 
 // Journeys to the target that were given routes so far.
@@ -711,11 +798,12 @@ uint32_t store_new_route(PathCaches& c, Route&& r, int32_t target) {
     return store_route(c, std::move(r));
 }
 
-// A route into the store, its journey waiting on its first tile.
-uint32_t keep_route(PathCaches& c, Route&& r, int32_t target) {
+// A route into the store, its journey waiting on its first tile, where
+// `others` more units will ask.
+uint32_t keep_route(PathCaches& c, Route&& r, int32_t target, uint32_t others = 0) {
     const int32_t from = r.first;
     const uint32_t i = store_new_route(c, std::move(r), target);
-    c.journeys[journey_key(from, target)] = {i, 0, c.routes[i].generation};
+    c.journeys[journey_key(from, target)] = {i, 0, c.routes[i].generation, others};
     return i;
 }
 
@@ -1080,6 +1168,9 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         field_wanted[target] = true;
     }
     const int32_t stride = grid.stride();
+    const std::unordered_map<int32_t, int32_t> group_of = plan_groups(grid, questions, fresh, field_wanted, reach);
+    std::unordered_map<int32_t, uint32_t> group_task;  // by target: the group task's place once listed
+    std::unordered_map<uint64_t, uint32_t> member_of;  // by journey: a group's route task
     std::vector<int64_t>& cost = b.cost;
     // Units standing on one tile with one target share a journey: one
     // search, whose route the first of them follows and whose first tile
@@ -1091,9 +1182,33 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         const auto& [from, target] = questions[i];
         uint32_t& n = asked[target];
         if (n == 0) continue;  // its field is on the list already
-        if (!field_wanted[target] && !listed.insert(journey_key(from, target)).second) continue;
+        if ((!field_wanted[target] || group_of.count(target) != 0) && !listed.insert(journey_key(from, target)).second) {
+            // A group's units on one tile share its route: the steps from a
+            // tile are the same for every unit there.
+            if (const auto it = member_of.find(journey_key(from, target)); it != member_of.end())
+                ++b.tasks[it->second].others;
+            continue;
+        }
         const int64_t dx = std::abs(from % stride - target % stride), dy = std::abs(from / stride - target / stride);
-        if (field_wanted[target]) {
+        const auto grouped = group_of.find(target);
+        uint32_t in_group = JourneyTask::no_group;
+        if (grouped != group_of.end()) {
+            // The group's search goes before its routes; so does its field,
+            // when it falls back on one.
+            const auto [it, first] = group_task.try_emplace(target, static_cast<uint32_t>(b.tasks.size()));
+            if (first) {
+                const int32_t r = reach[target];
+                JourneyGroup g;
+                g.reference = grouped->second;
+                g.field = static_cast<uint32_t>(b.fields.size());
+                b.fields.emplace_back();
+                b.tasks.push_back({grouped->second, target, false, r, static_cast<uint32_t>(b.groups.size()), true});
+                b.groups.push_back(std::move(g));
+                cost.push_back(group_cost(grid, grouped->second, target));
+            }
+            in_group = it->second;
+        }
+        if (field_wanted[target] && in_group == JourneyTask::no_group) {
             const int32_t r = reach[target];
             b.tasks.push_back({from, target, true, r, static_cast<uint32_t>(b.fields.size())});
             b.fields.emplace_back();
@@ -1105,7 +1220,11 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
             const size_t estimate = route_estimate(dx + dy);
             if (estimate > route_room) continue;
             route_room -= estimate;
-            b.tasks.push_back({from, target, false, 0, static_cast<uint32_t>(b.routes.size())});
+            if (in_group != JourneyTask::no_group) {
+                b.groups[b.tasks[in_group].result].members.push_back(static_cast<uint32_t>(b.tasks.size()));
+                member_of.emplace(journey_key(from, target), static_cast<uint32_t>(b.tasks.size()));
+            }
+            b.tasks.push_back({from, target, false, 0, static_cast<uint32_t>(b.routes.size()), false, in_group});
             b.routes.emplace_back();
             cost.push_back((dx + 1) * (dy + 1));
         }
@@ -1114,26 +1233,34 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
 }
 
 // The tasks without a result yet into `by_cost`, largest first: the order
-// in which they are taken up.
+// in which they are taken up. A group's routes are its task's.
 void list_work(JourneyBatch& b) {
     b.by_cost.clear();
     for (uint32_t i = 0; i < b.tasks.size(); ++i)
-        if (b.done[i] == 0) b.by_cost.push_back(i);
+        if (b.done[i] == 0 && b.tasks[i].in_group == JourneyTask::no_group) b.by_cost.push_back(i);
     std::stable_sort(b.by_cost.begin(), b.by_cost.end(),
                      [&](uint32_t x, uint32_t y) { return b.cost[x] > b.cost[y]; });
     b.next.store(0);
 }
 
 // A field serves every unit heading for its target; a route, one journey.
-uint64_t task_key(const JourneyTask& t) { return t.field ? journey_key(-1, t.target) : journey_key(t.from, t.target); }
+uint64_t task_key(const JourneyTask& t) {
+    return t.field ? journey_key(-1, t.target) : t.group ? journey_key(-2, t.target) : journey_key(t.from, t.target);
+}
+
+// Of a group task, the field it fell back on.
+bool fell_back(const JourneyBatch& b, uint32_t task) { return b.tasks[task].group && b.done[task] == 3; }
 
 // Takes over the results an earlier batch has for the same tasks: a search
-// depends on nothing but the walls, the reach and its two ends.
+// depends on nothing but the walls, the reach and its two ends. A group
+// task hands on the field it fell back on (its routes are its members');
+// the routes of a group that fell back on a field are none.
 void take_results(JourneyBatch& b, JourneyBatch& earlier) {
     std::unordered_map<uint64_t, uint32_t> found;
     for (uint32_t i = 0; i < earlier.tasks.size(); ++i) {
         const JourneyTask& t = earlier.tasks[i];
-        if (earlier.done[i] == 0) continue;
+        if (earlier.done[i] == 0 || (t.group && !fell_back(earlier, i))) continue;
+        if (t.in_group != JourneyTask::no_group && fell_back(earlier, t.in_group)) continue;
         found.emplace(task_key(t), i);
     }
     for (uint32_t i = 0; i < b.tasks.size(); ++i) {
@@ -1141,14 +1268,55 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
         const auto it = found.find(task_key(t));
         if (it == found.end()) continue;
         const JourneyTask& e = earlier.tasks[it->second];
-        if (e.field != t.field || e.reach != t.reach) continue;
+        if (e.field != t.field || e.group != t.group || e.reach != t.reach) continue;
         if (t.field)
             b.fields[t.result] = std::move(earlier.fields[e.result]);
+        else if (t.group)
+            b.fields[b.groups[t.result].field] = std::move(earlier.fields[earlier.groups[e.result].field]);
         else
             b.routes[t.result] = std::move(earlier.routes[e.result]);
         b.done[i] = earlier.done[it->second];
         found.erase(it);  // a result moves once
     }
+}
+
+// The routes of a group's journeys without one yet, from one search; those
+// it leaves get searches of their own, or, when they are more than a few,
+// the group falls back on the field from the target.
+void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
+    const JourneyTask& t = b.tasks[i];
+    const JourneyGroup& g = b.groups[t.result];
+    std::vector<uint32_t> left;
+    std::vector<int32_t> froms;
+    for (const uint32_t m : g.members)
+        if (b.done[m] == 0) left.push_back(m), froms.push_back(b.tasks[m].from);
+    if (left.empty()) {
+        b.done[i] = 1;
+        return;
+    }
+    std::vector<std::vector<uint8_t>> steps;
+    std::vector<uint8_t> served;
+    const size_t held = word_group_routes(b.stride, *b.mask, *b.walls, s.words, b.wave_top, g.reference, t.target,
+                                          froms, steps, served);
+    s.most = std::max(s.most, s.bytes() + held);
+    const size_t unserved = static_cast<size_t>(std::count(served.begin(), served.end(), 0));
+    if (unserved > std::max<size_t>(8, left.size() / 16)) {
+        b.fields[g.field] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
+        b.done[i] = 3;
+        return;
+    }
+    for (size_t k = 0; k < left.size(); ++k) {
+        const JourneyTask& m = b.tasks[left[k]];
+        bool by_cells = false;
+        if (served[k] != 0)
+            b.routes[m.result] = pack_steps(m.from, steps[k]);
+        else
+            b.routes[m.result] = pack_route(
+                b.stride, search_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, m.from, m.target, &by_cells));
+        steps[k] = {};
+        b.done[left[k]] = by_cells ? 2 : 1;
+    }
+    b.done[i] = 1;
 }
 
 // Takes up the batch's tasks one after another until none is left; each
@@ -1159,6 +1327,10 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         if (k >= b.by_cost.size()) return;
         const uint32_t i = b.by_cost[k];
         const JourneyTask& t = b.tasks[i];
+        if (t.group) {
+            work_group(b, i, s);
+            continue;
+        }
         // Done, or done by the cell-by-cell search (whose route may show a cut).
         bool by_cells = false;
         if (t.field)
@@ -1188,7 +1360,11 @@ void make_workers(PathCaches& c, size_t helpers) {
 // of the workers kept past those that fit is given back.
 size_t fitting_helpers(PathCaches& c, const JourneyBatch& b, size_t helpers) {
     bool fields = false, routes = false;
-    for (const uint32_t i : b.by_cost) (b.tasks[i].field ? fields : routes) = true;
+    for (const uint32_t i : b.by_cost) {
+        const JourneyTask& t = b.tasks[i];
+        (t.field ? fields : routes) = true;
+        fields = fields || t.group;  // which may fall back on its field
+    }
     const size_t need = thread_scratch_need(c, fields, routes);
     size_t total = shared_scratch(c) + std::max(c.search.bytes(), need);
     size_t n = 0;
@@ -1225,7 +1401,9 @@ void complete_batch(PathCaches& c, JourneyBatch& b) {
 void apply_batch(PathCaches& c, JourneyBatch& b) {
     for (size_t i = 0; i < b.tasks.size(); ++i) {
         const JourneyTask& t = b.tasks[i];
-        if (t.field) {
+        if (t.group || (t.in_group != JourneyTask::no_group && fell_back(b, t.in_group))) {
+            if (fell_back(b, static_cast<uint32_t>(i))) keep_field(c, std::move(b.fields[b.groups[t.result].field]));
+        } else if (t.field) {
             keep_field(c, std::move(b.fields[t.result]));
         } else {
             note_demand(c, t.target);
@@ -1236,7 +1414,7 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
                 // A route the cell-by-cell search had to find may pass a cut
                 // that the next journeys that way can take.
                 if (b.done[i] == 2) find_cut(c, b.stride, b.wave_top, b.routes[t.result], t.target);
-                keep_route(c, std::move(b.routes[t.result]), t.target);
+                keep_route(c, std::move(b.routes[t.result]), t.target, t.others);
             }
         }
     }

@@ -165,6 +165,9 @@ struct Route {
 // The route along the given cells (neighbours one after another, at least
 // two of them): the cells are not kept.
 Route pack_route(int32_t stride, const std::vector<int32_t>& cells);
+// The route from `first` along the given steps (0 left, 1 right, 2 up,
+// 3 down), none without a step.
+Route pack_steps(int32_t first, const std::vector<uint8_t>& steps);
 
 // Room for a list of up to `size` entries, whose pages are not touched
 // until entries are written: a search of a few cells on a large map costs
@@ -209,10 +212,24 @@ struct SearchScratch {
 // The new journeys of one batch of questions and their searches, worked
 // out on worker threads.
 struct JourneyTask {
+    static constexpr uint32_t no_group = ~uint32_t{0};
     int32_t from, target;
     bool field;     // a distance field from the target, else a route
     int32_t reach;    // of the field
-    uint32_t result;  // its place among the batch's fields or routes
+    uint32_t result;  // its place among the batch's fields, routes or groups
+    // One search for the routes of several journeys to the target (a
+    // group's), or the field it falls back on.
+    bool group = false;
+    // Of a route task: the group task that works it out, or no_group.
+    uint32_t in_group = no_group;
+    uint32_t others = 0;  // of a group's route task: more units on its tile with the same target
+};
+// The route tasks one group task works out, and where its field goes if it
+// falls back on one.
+struct JourneyGroup {
+    int32_t reference = -1;  // the corner of the units' box farthest from the target
+    std::vector<uint32_t> members;
+    uint32_t field = 0;
 };
 struct JourneyBatch {
     uint64_t wall_epoch = 0;  // the walls the searches see
@@ -220,12 +237,16 @@ struct JourneyBatch {
     int32_t stride = 0;
     std::vector<JourneyTask> tasks;  // in the order of the questions
     std::vector<int64_t> cost;       // estimated, by task
-    std::vector<uint8_t> done;       // by task: its result is there already
+    // By task: its result is there already (2: a route the cell-by-cell
+    // search found; of a group task, 3: it fell back on its field, which
+    // serves its journeys).
+    std::vector<uint8_t> done;
     std::vector<uint32_t> by_cost;   // the tasks left to do, largest first
     // The results, by task: a field task's among the fields, a route task's
     // among the routes (no moves when there is none).
     std::vector<DistanceField> fields;
     std::vector<Route> routes;
+    std::vector<JourneyGroup> groups;
     size_t field_room = 0;  // what its fields may take at most
     const RegionLabels* regions = nullptr;  // read, never changed, while it is worked
     const WordWalls* walls = nullptr;       // the same

@@ -292,6 +292,57 @@ TEST(PathJourneys, UnitsAskingInOneFrameGetTheWavesAnswers) {
     }
 }
 
+// Forty units in one corner of the map for one target far off, behind a
+// wall whose way round lies beyond the target's row: one search from the
+// corner of their box gives every route, each the wave's. Among them two
+// on one tile, a few beyond the target's column, some behind walls of their
+// own; a wall goes up on the way. With a short reach most of them are out of
+// it, and the search falls back on the field from the target.
+TEST(PathJourneys, ManyUnitsForOneFarTargetShareOneSearch) {
+    constexpr int32_t width = 80, height = 40, tx = 66, ty = 34;
+    for (const int32_t reach : {0, 84}) {
+        std::vector<int32_t> first;
+        for (int32_t threads : test::thread_counts) {
+            const test::WorkerThreadsScope scope(threads);
+            SCOPED_TRACE(std::to_string(threads) + " threads, reach " + std::to_string(reach));
+            World w(17);
+            w.fast.reset(width, height);
+            w.slow.reset(width, height);
+            if (reach != 0) w.search.wave_top = w.reference.wave_top = reach;
+            for (int32_t y = 1; y <= 37; ++y) w.set_blocked(40, y, 1);
+            for (int32_t i = 0; i < 150; ++i) w.set_blocked(w.pick(1, width), w.pick(1, height), 1);
+            std::vector<Walker> units;
+            for (int32_t i = 0; i < 36; ++i) units.push_back({w.pick(3, 20), w.pick(3, 14), tx, ty});
+            units.push_back(units[0]);
+            units.push_back({74, 8, tx, ty});
+            units.push_back({70, 3, tx, ty});
+            units.push_back({5, 38, tx, ty});
+            for (const Walker& u : units) w.set_blocked(u.x, u.y, 0);
+            w.set_blocked(tx, ty, 0);
+            std::vector<int32_t> answers;
+            w.answers = &answers;
+            for (int32_t frame = 0; frame < 160; ++frame) {
+                const std::vector<PathQuestion> questions = questions_of(units);
+                start_path_steps(w.fast, w.search, questions);
+                prepare_path_steps(w.fast, w.search, questions);
+                if (frame == 0) {
+                    // Routes, or the field they fell back on.
+                    EXPECT_EQ(w.search.caches().fields.size(), reach == 0 ? 0u : 1u);
+                    if (reach == 0) {
+                        EXPECT_GT(w.search.caches().journeys.size(), 30u);
+                    }
+                }
+                if (frame == 30) w.set_blocked(41, 39, 1);
+                w.walk(units);
+                ASSERT_FALSE(HasFailure()) << "frame " << frame;
+            }
+            ASSERT_TRUE(same_cells(w.fast, w.slow));
+            if (threads == test::thread_counts[0]) first = answers;
+            EXPECT_EQ(first_difference(answers, first), -1);
+        }
+    }
+}
+
 // Units on one side of a wall across the map, each for a target of its own
 // on the other, through two gaps; one gap is closed on the way, so that the
 // far gap becomes a cut every route passes, and later opened again. Routes
