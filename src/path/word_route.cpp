@@ -182,6 +182,7 @@ private:
     void choose_box();
     void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
+    void prefetch_open(int32_t y, int32_t k0, int32_t k1) const;
     void first_level();
     void level_row(int32_t y, int32_t from1, int32_t from2);
     void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
@@ -338,13 +339,23 @@ void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) {
     if (k0 <= k1) std::memset(row(rows, y) + k0, 0, sizeof(uint64_t) * static_cast<size_t>(k1 - k0 + 1));
 }
 
+// Asks for the cache lines of words k0..k1 of a row of the walls, 8 words
+// at a time (a line beyond the last comes with the lines before it).
+void Search::prefetch_open(int32_t y, int32_t k0, int32_t k1) const {
+    const uint64_t* const o = open_row(y);
+    for (int32_t k = k0; k <= k1; k += 8) __builtin_prefetch(o + k);
+}
+
 // Makes ready rows y0..y1, words k0..k1 (within the box and its guards),
 // beside what is ready already: no cells made, no new ones, no digits once
-// the digits are in use.
+// the digits are in use. The walls' words there are asked for on the way:
+// the sweep that follows reads them, and on a large box that meets them
+// for the first time it would otherwise wait for each row in turn.
 void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
     y0 = std::max(y0, by0_ - 1), y1 = std::min(y1, by1_ + 1), k0 = std::max(k0, bk0_ - 1), k1 = std::min(k1, bk1_ + 1);
     const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
         if (y < cy0_ || y > cy1_) no_spans(y);
+        prefetch_open(y, ka, kb);
         zero(reach_, y, ka, kb);
         if (fresh0_ready_) zero(fresh0_, y, ka, kb);
         if (fresh1_ready_) zero(fresh1_, y, ka, kb);
