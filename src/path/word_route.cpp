@@ -129,12 +129,16 @@ uint64_t* box_words(WordRouteScratch& scratch, size_t need) {
 // One search. Levels are made over a box of map words and rows (the
 // journey's rectangle widened by the highest level it may reach, within the
 // map, with a guard row and word around it): the cells made so far, the new
-// cells of the level before and of the level being made, and the levels of
-// the cells in binary, one bit row per digit. Level 0's new cells are the
-// cells made by then, so they are not kept apart: the first level after it
-// reads them off the cells made, and the bit rows of new cells are made
-// ready for them when the second level needs them; so are level 1's, made
-// in the bit row of their digit, for the third. Level 0 ends at the first
+// cells of the level before and of the level being made, and the cells of
+// odd levels. That is all a route needs of the levels: two cells side by
+// side differ by one step in their walking distances and in their grid
+// distances to the unit, so a step away from the unit goes to a cell of the
+// same level or the next, and a step towards it to the same or the one
+// before; which of the two, the level's oddness tells. Level 0's new cells
+// are the cells made by then, so they are not kept apart: the first level
+// after it reads them off the cells made, and the bit rows of new cells are
+// made ready for them when the second level needs them; so are level 1's,
+// made in the bit row of odd levels, for the third. Level 0 ends at the first
 // row it reaches nothing in (no row beyond it can get anything); the rows
 // after it are made ready by the next level. A level's new cells are those
 // its seeds (the open neighbours of the level before's new cells) reach by
@@ -187,16 +191,14 @@ private:
     void level_row(int32_t y, int32_t from1, int32_t from2);
     void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
     bool sweep(int32_t j);
-    bool in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const;
+    bool in_level(int32_t x, int32_t y, int32_t level) const;
     bool trace(int32_t level, std::vector<int32_t>& cells) const;
     void straight_trace(std::vector<int32_t>& cells) const;
-    // The cells of level 0 in word k of row y: made, with none of the
-    // levels' first `digits` digits set.
-    uint64_t level0_word(int32_t y, int32_t k, int32_t digits) const {
+    // The cells made in word k of row y of even levels: of those a step
+    // away from the unit from a cell of level 0, the cells of level 0.
+    uint64_t level0_word(int32_t y, int32_t k) const {
         const ptrdiff_t i = row(reach_, y) + k - reach_;
-        uint64_t w = reach_[i];
-        for (int32_t d = 0; d < digits; ++d) w &= ~levels_[plane_ * static_cast<size_t>(d) + static_cast<size_t>(i)];
-        return w;
+        return reach_[i] & (odd_ready_ ? ~levels_[i] : ~uint64_t{0});
     }
     // The search's column and row of a map cell.
     void place(int32_t n, int32_t& x, int32_t& y) const {
@@ -222,12 +224,12 @@ private:
     // The first of the map's left, right, up, down from (x, y) of level l
     // one step nearer the target: a step away from the unit keeps the
     // level, one towards it lowers it. 4 when there is none.
-    int32_t nearer(int32_t x, int32_t y, int32_t l, int32_t digits, const int32_t* dx, const int32_t* dy) const {
+    int32_t nearer(int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy) const {
         int32_t i = 0;
         for (; i < 4; ++i) {
             const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
             const int32_t want = away ? l : l - 1;
-            if (want >= 0 && in_level(x + dx[i], y + dy[i], want, digits)) break;
+            if (want >= 0 && in_level(x + dx[i], y + dy[i], want)) break;
         }
         return i;
     }
@@ -251,7 +253,7 @@ private:
                 y += sy;
         }
     }
-    void straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32_t>& out) const;
+    void straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const;
     const int32_t stride_;
     const std::vector<uint8_t>& closed_;
     const WordWalls& walls_;
@@ -272,7 +274,7 @@ private:
     int32_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;      // the journey's rectangle
     int32_t bx0_ = 0, bx1_ = 0, by0_ = 0, by1_ = 0;  // the box, in cells
     int32_t bk0_ = 0, bk1_ = 0;                      // and in words
-    int32_t top_level_ = 0, digits_ = 0;
+    int32_t top_level_ = 0;
     int32_t level_ = 0;  // the level being made
     size_t need_ = 0;     // the box's words
     bool group_ = false;  // a search for several journeys, with the cells their routes passed
@@ -288,13 +290,12 @@ private:
     // odd ones (from the third on) are made ready.
     bool fresh0_ready_ = false, fresh1_ready_ = false;
     bool unit_ready_ = false;    // the unit's row is made ready
-    int32_t live_digits_ = 0;  // the digits in use (those of the levels made so far)
+    bool odd_ready_ = false;  // the bit row of odd levels is in use (from the first)
     // The level's sweep: its rows and words.
     int32_t ya_ = 0, yb_ = 0, ka_ = 0, kb_ = 0;
     int64_t work_ = 0, budget_ = 0;
     int64_t fresh_cells_ = 0, fresh_rows_ = 0;  // new cells and their rows after the first level
     uint64_t fresh_any_ = 0;
-    int32_t digit_[8] = {}, set_digits_ = 0;  // the digits set in the level's number
     std::vector<int32_t>& before_rows_ = scratch_.rows[0];  // the rows with new cells of the level before
     std::vector<int32_t>& now_rows_ = scratch_.rows[1];     // and of this one
 };
@@ -307,22 +308,22 @@ void Search::choose_box() {
     const int64_t rect = int64_t{x1_ - x0_ + 1} * (y1_ - y0_ + 1);
     budget_ = rect / 2 + 4096;
     top_level_ = std::min(max_level, (wave_top_ - apart_) / 2);
-    digits_ = std::bit_width(static_cast<uint32_t>(top_level_));
     bx0_ = std::max(1, x0_ - top_level_), bx1_ = std::min(width_, x1_ + top_level_);
     by0_ = std::max(1, y0_ - top_level_), by1_ = std::min(height_, y1_ + top_level_);
     bk0_ = word_of(bx0_), bk1_ = word_of(bx1_);
     nwb_ = bk1_ - bk0_ + 3;
     nyb_ = by1_ - by0_ + 3;
     plane_ = static_cast<size_t>(nwb_) * static_cast<size_t>(nyb_);
-    const size_t need = plane_ * static_cast<size_t>(3 + digits_ + (group_ ? 1 : 0)) + static_cast<size_t>(nwb_);
+    const size_t odd_rows = top_level_ > 0 ? 1 : 0;
+    const size_t need = plane_ * (3 + odd_rows + (group_ ? 1 : 0)) + static_cast<size_t>(nwb_);
     reach_ = box_words(scratch_, need);
     need_ = need;
     fresh0_ = reach_ + plane_;
     fresh1_ = fresh0_ + plane_;
     levels_ = fresh1_ + plane_;
-    seed_ = levels_ + plane_ * static_cast<size_t>(digits_) - (bk0_ - 1);
+    seed_ = levels_ + plane_ * odd_rows - (bk0_ - 1);
     if (group_) {
-        passed_ = levels_ + plane_ * static_cast<size_t>(digits_) + nwb_;
+        passed_ = levels_ + plane_ * odd_rows + nwb_;
         std::memset(passed_, 0, plane_ * sizeof(uint64_t));
     }
     scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
@@ -347,8 +348,8 @@ void Search::prefetch_open(int32_t y, int32_t k0, int32_t k1) const {
 }
 
 // Makes ready rows y0..y1, words k0..k1 (within the box and its guards),
-// beside what is ready already: no cells made, no new ones, no digits once
-// the digits are in use. The walls' words there are asked for on the way:
+// beside what is ready already: no cells made, no new ones, no odd levels
+// once their bit row is in use. The walls' words there are asked for on the way:
 // the sweep that follows reads them, and on a large box that meets them
 // for the first time it would otherwise wait for each row in turn.
 void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
@@ -359,7 +360,7 @@ void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
         zero(reach_, y, ka, kb);
         if (fresh0_ready_) zero(fresh0_, y, ka, kb);
         if (fresh1_ready_) zero(fresh1_, y, ka, kb);
-        for (int32_t d = 0; d < live_digits_; ++d) zero(levels_ + plane_ * static_cast<size_t>(d), y, ka, kb);
+        if (odd_ready_) zero(levels_, y, ka, kb);
     };
     const bool wider = k0 < ck0_ || k1 > ck1_;
     for (int32_t y = y0; y <= y1; ++y) {
@@ -415,11 +416,10 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
         return;
     }
     const uint64_t any = 1;
-    // The new cells get their level's digits.
-    for (int32_t i = 0; i < set_digits_; ++i) {
-        uint64_t* const plane = row(levels_ + plane_ * static_cast<size_t>(digit_[i]), y);
-        if (plane == f) continue;  // the first level's new cells are its digit
-        for (int32_t k = first; k <= last; ++k) plane[k] |= f[k];
+    // The new cells of odd levels (the first's are made there).
+    if ((level_ & 1) != 0 && now_ != levels_) {
+        uint64_t* const odd = row(levels_, y);
+        for (int32_t k = first; k <= last; ++k) odd[k] |= f[k];
     }
     fresh_any_ |= any;
     work_ += last - first + 1;
@@ -548,12 +548,9 @@ bool Search::sweep(int32_t j) {
     ya_ = std::max(by0_, y0_ - j), yb_ = std::min(by1_, y1_ + j);
     ka_ = word_of(std::max(bx0_, x0_ - j)), kb_ = word_of(std::min(bx1_, x1_ + j));
     // What a level first needs is made ready where the box is ready so far.
-    const int32_t digits = std::bit_width(static_cast<uint32_t>(j));
-    if (digits > live_digits_) {
-        for (int32_t y = cy0_; y <= cy1_; ++y)
-            for (int32_t d = live_digits_; d < digits; ++d)
-                zero(levels_ + plane_ * static_cast<size_t>(d), y, ck0_, ck1_);
-        live_digits_ = digits;
+    if (j == 1) {
+        for (int32_t y = cy0_; y <= cy1_; ++y) zero(levels_, y, ck0_, ck1_);
+        odd_ready_ = true;
     }
     if (j == 2 || j == 3) {
         uint64_t* const rows = j == 2 ? fresh0_ : fresh1_;
@@ -561,9 +558,6 @@ bool Search::sweep(int32_t j) {
         (j == 2 ? fresh0_ready_ : fresh1_ready_) = true;
     }
     cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
-    set_digits_ = 0;
-    for (int32_t d = 0; d < digits_; ++d)
-        if ((j >> d) & 1) digit_[set_digits_++] = d;
     // Rows farther from the unit than the level before's new cells get
     // nothing.
     int32_t top = uy_, bottom = uy_;
@@ -598,18 +592,14 @@ bool Search::sweep(int32_t j) {
     return fresh_any_ != 0;
 }
 
-// Whether the cell is made and of the given level.
-inline bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits) const {
+// Whether a neighbour of a cell of level l, one step away from the unit
+// (of level l or l + 1) or towards it (l - 1 or l), is made and of the
+// given level: told by the level's oddness.
+inline bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
     const int32_t p = x + 64;
-    const int32_t k = p >> 6;
-    const uint64_t bit = uint64_t{1} << (p & 63);
-    const ptrdiff_t i = row(reach_, y) + k - reach_;
-    if ((reach_[i] & bit) == 0) return false;
-    // Digit by digit, up to the first that differs.
-    for (int32_t d = 0; d < digits; ++d)
-        if (((levels_[plane_ * static_cast<size_t>(d) + static_cast<size_t>(i)] & bit) != 0) != (((level >> d) & 1) != 0))
-            return false;
-    return true;
+    const ptrdiff_t i = row(reach_, y) + (p >> 6) - reach_;
+    const uint64_t odd = odd_ready_ ? levels_[i] : 0;
+    return ((reach_[i] & ((level & 1) != 0 ? odd : ~odd)) >> (p & 63) & 1) != 0;
 }
 
 // The route from the unit, of level `level`: at each tile the first of
@@ -617,7 +607,6 @@ inline bool Search::in_level(int32_t x, int32_t y, int32_t level, int32_t digits
 bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     std::vector<int32_t> cells;
     const int32_t length = apart_ + 2 * level;
-    const int32_t digits = live_digits_;
     cells.reserve(static_cast<size_t>(length) + 1);
     int32_t x = ux_, y = uy_, l = level;
     cells.push_back(from_);
@@ -625,10 +614,10 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
     map_steps(dx, dy);
     for (int32_t step = 0; step < length; ++step) {
         if (l == 0) {
-            straight_on(x, y, digits, cells);
+            straight_on(x, y, cells);
             break;
         }
-        const int32_t i = nearer(x, y, l, digits, dx, dy);
+        const int32_t i = nearer(x, y, l, dx, dy);
         if (i == 4) return false;  // not so with consistent levels
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
         if (!away) --l;
@@ -645,7 +634,7 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
 // map first when its cell is of level 0 (along the search's rows, or across
 // them when they are the map's columns). Runs of steps along a row are
 // read off its words.
-void Search::straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32_t>& out) const {
+void Search::straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const {
     const int32_t sy = ty_ < y ? -1 : 1;
     // The map cell's step for one column less and for one row towards the
     // target's.
@@ -662,8 +651,8 @@ void Search::straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32
             // Along the row up to the first cell whose neighbour across is
             // of level 0, then across.
             int32_t k = word_of(x);
-            uint64_t w = level0_word(y + sy, k, digits) & (~uint64_t{0} >> (63 - ((x + 64) & 63)));
-            while (w == 0 && k > kt) w = level0_word(y + sy, --k, digits);
+            uint64_t w = level0_word(y + sy, k) & (~uint64_t{0} >> (63 - ((x + 64) & 63)));
+            while (w == 0 && k > kt) w = level0_word(y + sy, --k);
             const int32_t q = w == 0 ? tx_ : std::max(tx_, 64 * k + 63 - std::countl_zero(w) - 64);
             for (; x > q; --x) out.push_back(c += step_x);
             y += sy;
@@ -674,7 +663,7 @@ void Search::straight_on(int32_t x, int32_t y, int32_t digits, std::vector<int32
         // column.
         int32_t n = 0;
         for (int32_t p = x - 1 + 64; n < x - tx_;) {
-            const uint64_t t = ~level0_word(y, p >> 6, digits) << (63 - (p & 63));
+            const uint64_t t = ~level0_word(y, p >> 6) << (63 - (p & 63));
             const int32_t z = t == 0 ? (p & 63) + 1 : std::countl_zero(t);
             n += z;
             if (t != 0) break;
@@ -701,7 +690,7 @@ void Search::straight_trace(std::vector<int32_t>& out) const {
     out.clear();
     out.reserve(static_cast<size_t>(apart_) + 1);
     out.push_back(from_);
-    straight_on(ux_, uy_, 0, out);
+    straight_on(ux_, uy_, out);
 }
 
 // The layout and the box for the unit (or reference) and the target; false
@@ -736,7 +725,7 @@ bool Search::run(std::vector<int32_t>& cells) {
     }
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
     for (int32_t j = 0; j <= top_level_; ++j) {
-        // Level 1's new cells are made in its digit's bit rows.
+        // Level 1's new cells are made in the bit row of odd levels.
         before_ = j == 1 ? reach_ : j == 2 ? levels_ : j % 2 == 0 ? fresh1_ : fresh0_;
         now_ = j == 1 ? levels_ : j % 2 == 0 ? fresh0_ : fresh1_;
         const bool grew = sweep(j);
@@ -826,7 +815,6 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
     out.reserve(static_cast<size_t>(length));
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
-    const int32_t digits = live_digits_;
     for (int32_t l = level;;) {
         const int32_t n = cell(x, y);
         uint64_t& seen = row(passed_, y)[(x + 64) >> 6];
@@ -846,10 +834,10 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
         int32_t k = 0;
         if (l == 0) {
             int32_t nx = x, ny = y;
-            next_straight(nx, ny, [&](int32_t cx, int32_t cy) { return in_level(cx, cy, 0, digits); });
+            next_straight(nx, ny, [&](int32_t cx, int32_t cy) { return in_level(cx, cy, 0); });
             while (nx != x + dx[k] || ny != y + dy[k]) ++k;
         } else {
-            k = nearer(x, y, l, digits, dx, dy);
+            k = nearer(x, y, l, dx, dy);
             if (k == 4) return false;
             const bool away = dx[k] != 0 ? (x - ux_) * dx[k] >= 0 : (y - uy_) * dy[k] >= 0;
             if (!away) --l;
