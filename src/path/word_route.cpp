@@ -187,6 +187,7 @@ private:
     void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
     void prefetch_open(int32_t y, int32_t k0, int32_t k1) const;
+    int64_t odd_cells() const;
     void first_level();
     void level_row(int32_t y, int32_t from1, int32_t from2);
     void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
@@ -388,10 +389,12 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
     // second fill leaves out what the first made.
     int32_t first = kb_ + 2, last = ka_ - 2;
     int64_t cells = 0;
+    // The odd levels up to thin_after are counted at once (odd_cells).
+    const bool count = level_ > thin_after || (level_ & 1) == 0;
     const auto put = [&](int32_t k, uint64_t fill) {
         f[k] |= fill;
         r[k] |= fill;
-        if (fill != 0) first = std::min(first, k), last = std::max(last, k), cells += cell_count(fill);
+        if (fill != 0) first = std::min(first, k), last = std::max(last, k), cells += count ? cell_count(fill) : 0;
     };
     uint64_t carry = 0;
     // Past the seeds' words only a carry goes on.
@@ -592,6 +595,19 @@ bool Search::sweep(int32_t j) {
     return fresh_any_ != 0;
 }
 
+// The cells of the odd levels up to thin_after, once they are made: those
+// of the bit row of odd levels, over the part of the box made ready. The
+// even levels' are counted as they are filled; the odd ones' here at once,
+// since most searches end before thin_after.
+int64_t Search::odd_cells() const {
+    int64_t cells = 0;
+    for (int32_t y = cy0_; y <= cy1_; ++y) {
+        const uint64_t* const odd = row(levels_, y);
+        for (int32_t k = ck0_; k <= ck1_; ++k) cells += cell_count(odd[k]);
+    }
+    return cells;
+}
+
 // Whether a neighbour of a cell of level l, one step away from the unit
 // (of level l or l + 1) or towards it (l - 1 or l), is made and of the
 // given level: told by the level's oddness.
@@ -744,6 +760,7 @@ bool Search::run(std::vector<int32_t>& cells) {
         // Levels that add a cell or two a row, as along a corridor or round
         // the end of a long wall, go faster cell by cell.
         fresh_rows_ += j > 0 ? static_cast<int64_t>(before_rows_.size()) : 0;
+        if (j == thin_after) fresh_cells_ += odd_cells();
         if (j >= thin_after && fresh_cells_ < 4 * fresh_rows_) return false;
     }
     // A level further would pass the wave's reach.

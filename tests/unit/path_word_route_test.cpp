@@ -87,6 +87,10 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
     const std::vector<std::string> wide(3, std::string(150, '.'));
     std::vector<std::string> wide_wall = wide;
     wide_wall[0][70] = wide_wall[1][70] = '#';
+    // A wall whose way round takes twenty levels, each a row of a hundred
+    // cells on the target's side: no corridor for the cell search.
+    std::vector<std::string> long_wall(30, std::string(130, '.'));
+    for (int32_t y = 0; y < 20; ++y) long_wall[static_cast<size_t>(y)][20] = '#';
     const Journey journeys[] = {
         {"open, target up left", open, 8, 4, 2, 1},
         {"open, target up right", open, 2, 4, 9, 2},
@@ -107,6 +111,7 @@ TEST(PathWordRoute, DrawnMapsGiveTheWavesRoute) {
         {"words of 64 cells, on open ground", wide, 3, 1, 148, 3},
         {"words of 64 cells, round a wall", wide, 140, 1, 2, 1},
         {"words of 64 cells, a wall across two words", wide_wall, 140, 1, 2, 1},
+        {"round a long wall, many wide levels", long_wall, 10, 1, 120, 1},
         {"just within the reach", open, 1, 1, 10, 5, 13},
         {"just beyond the reach", open, 1, 1, 10, 5, 12},
         {"a detour beyond the reach", wall_across, 1, 1, 10, 1, 16},
