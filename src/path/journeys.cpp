@@ -463,8 +463,9 @@ int64_t group_cost(const MapGrid& grid, int32_t reference, int32_t target) {
 // rectangle with the target, and a unit's level is its own detour's. A
 // route read off costs about an eighth of a cell a field enters a step.
 // Not for a target with more than one unit in eight more than 64 steps
-// beyond it on an axis: their levels grow with that.
-std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid,
+// beyond it on an axis: their levels grow with that. Nor for a field of up
+// to group_field_cells cells (see path_caches.h).
+std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid, const PathCaches& c,
                                                  const std::vector<std::pair<int32_t, int32_t>>& questions,
                                                  const std::vector<uint8_t>& fresh,
                                                  const std::unordered_map<int32_t, bool>& field_wanted,
@@ -509,8 +510,9 @@ std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid,
     std::unordered_map<int32_t, int32_t> groups;
     for (const auto& [target, box] : boxes) {
         const int32_t u = reference(box, target);
-        if (8 * box.beyond > box.units) continue;
-        if (group_cost(grid, u, target) + box.steps / 8 < field_cells(grid, reach.at(target))) groups[target] = u;
+        const int64_t field = field_cells(grid, reach.at(target));
+        if (8 * box.beyond > box.units || field <= c.group_field_cells) continue;
+        if (group_cost(grid, u, target) + box.steps / 8 < field) groups[target] = u;
     }
     return groups;
 }
@@ -1040,6 +1042,7 @@ void PathCaches::forget() {
     walls_valid = false;
     workers.clear();
     workers_scratch = 0;
+    groups_tried = groups_failed = 0;
     forget_journeys();
 }
 
@@ -1168,7 +1171,10 @@ void plan_batch(const MapGrid& grid, const PathCaches& c, const std::vector<std:
         field_wanted[target] = true;
     }
     const int32_t stride = grid.stride();
-    const std::unordered_map<int32_t, int32_t> group_of = plan_groups(grid, questions, fresh, field_wanted, reach);
+    // Once half the group searches on the map fell back on their fields,
+    // its walls give long detours: fields from then on.
+    std::unordered_map<int32_t, int32_t> group_of;
+    if (2 * c.groups_failed <= c.groups_tried) group_of = plan_groups(grid, c, questions, fresh, field_wanted, reach);
     std::unordered_map<int32_t, uint32_t> group_task;  // by target: the group task's place once listed
     std::unordered_map<uint64_t, uint32_t> member_of;  // by journey: a group's route task
     std::vector<int64_t>& cost = b.cost;
@@ -1296,11 +1302,12 @@ void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
     }
     std::vector<std::vector<uint8_t>> steps;
     std::vector<uint8_t> served;
+    const size_t most_left = std::max<size_t>(8, left.size() / 16);
     const size_t held = word_group_routes(b.stride, *b.mask, *b.walls, s.words, b.wave_top, g.reference, t.target,
-                                          froms, steps, served);
+                                          froms, most_left, steps, served);
     s.most = std::max(s.most, s.bytes() + held);
     const size_t unserved = static_cast<size_t>(std::count(served.begin(), served.end(), 0));
-    if (unserved > std::max<size_t>(8, left.size() / 16)) {
+    if (unserved > most_left) {
         b.fields[g.field] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
         b.done[i] = 3;
         return;
@@ -1402,6 +1409,10 @@ void apply_batch(PathCaches& c, JourneyBatch& b) {
     for (size_t i = 0; i < b.tasks.size(); ++i) {
         const JourneyTask& t = b.tasks[i];
         if (t.group || (t.in_group != JourneyTask::no_group && fell_back(b, t.in_group))) {
+            if (t.group) {
+                ++c.groups_tried;
+                c.groups_failed += b.done[i] == 3;
+            }
             if (fell_back(b, static_cast<uint32_t>(i))) keep_field(c, std::move(b.fields[b.groups[t.result].field]));
         } else if (t.field) {
             keep_field(c, std::move(b.fields[t.result]));

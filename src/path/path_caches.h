@@ -458,6 +458,13 @@ struct PathCaches {
     size_t scratch_peak = 0;  // the most the searches' scratch took, as seen after each search
     size_t workers_scratch = 0;  // what the workers' took, as seen after the last batch
     int32_t known_top = -1;   // the wave_top the routes were found under
+    // The group searches on the map, and those that fell back on a field.
+    uint32_t groups_tried = 0, groups_failed = 0;
+    // Many journeys to one target get one search for all their routes only
+    // in place of a field over more cells than this: a smaller one costs a
+    // few milliseconds, and on a map of many walls the units' detours give
+    // the search many levels, each over much of their rectangle.
+    int64_t group_field_cells = int64_t{1} << 21;
 
     PathCaches() = default;
     PathCaches(const PathCaches&) = delete;

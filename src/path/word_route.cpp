@@ -153,7 +153,7 @@ public:
           target_(target) {}
 
     bool run(std::vector<int32_t>& cells);
-    void run_group(const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+    void run_group(const std::vector<int32_t>& froms, size_t most_left, std::vector<std::vector<uint8_t>>& moves,
                    std::vector<uint8_t>& served);
     // The scratch's words the search took: the kept block's or its own.
     size_t held() const { return std::max(scratch_.size, need_) * sizeof(uint64_t); }
@@ -772,8 +772,12 @@ bool Search::run(std::vector<int32_t>& cells) {
 }
 
 
-// The cells the routes passed, with the journey and the step of each: open
-// addressing by cell, at most half full.
+// Of the cells a route passed before it met an earlier one, every
+// noted_every-th and the target are noted with the journey and the step:
+// a route that meets it walks on over its cells to the next one noted.
+constexpr size_t noted_every = 16;
+
+// The cells noted, open addressing by cell, at most half full.
 class Passed {
 public:
     explicit Passed(WordRouteScratch& s) : keys_(s.passed), values_(s.passed_at) {
@@ -788,10 +792,13 @@ public:
         values_[i] = uint64_t{journey} << 32 | step;
         ++count_;
     }
-    uint64_t at(int32_t cell) const {
-        size_t i = home(cell);
-        while (keys_[i] != cell) i = (i + 1) & (keys_.size() - 1);
-        return values_[i];
+    bool find(int32_t cell, uint64_t& value) const {
+        for (size_t i = home(cell); keys_[i] >= 0; i = (i + 1) & (keys_.size() - 1))
+            if (keys_[i] == cell) {
+                value = values_[i];
+                return true;
+            }
+        return false;
     }
     size_t bytes() const { return keys_.capacity() * sizeof(int32_t) + values_.capacity() * sizeof(uint64_t); }
 
@@ -832,21 +839,31 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
     out.reserve(static_cast<size_t>(length));
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
+    bool on_passed = false;
     for (int32_t l = level;;) {
         const int32_t n = cell(x, y);
         uint64_t& seen = row(passed_, y)[(x + 64) >> 6];
         const uint64_t bit = uint64_t{1} << ((x + 64) & 63);
+        uint64_t at = 0;
         if ((seen & bit) != 0) {
-            const uint64_t at = passed.at(n);
-            const std::vector<uint8_t>& rest = moves[static_cast<size_t>(at >> 32)];
-            const size_t from = static_cast<size_t>(at & 0xFFFFFFFFu);
-            if (out.size() + (rest.size() - from) != static_cast<size_t>(length)) return false;
-            out.insert(out.end(), rest.begin() + static_cast<ptrdiff_t>(from), rest.end());
-            return true;
+            // On an earlier route: on along it to a cell whose step there is
+            // noted, then that route's rest.
+            on_passed = true;
+            if (passed.find(n, at)) {
+                const std::vector<uint8_t>& rest = moves[static_cast<size_t>(at >> 32)];
+                const size_t from = static_cast<size_t>(at & 0xFFFFFFFFu);
+                if (out.size() + (rest.size() - from) != static_cast<size_t>(length)) return false;
+                out.insert(out.end(), rest.begin() + static_cast<ptrdiff_t>(from), rest.end());
+                return true;
+            }
+        } else {
+            // Every cell after one an earlier route passed is that route's.
+            if (on_passed) return false;
+            seen |= bit;
+            if (out.size() % noted_every == 0 || n == target_)
+                passed.add(n, static_cast<uint32_t>(i), static_cast<uint32_t>(out.size()));
+            if (n == target_) return out.size() == static_cast<size_t>(length);
         }
-        seen |= bit;
-        passed.add(n, static_cast<uint32_t>(i), static_cast<uint32_t>(out.size()));
-        if (n == target_) return out.size() == static_cast<size_t>(length);
         if (out.size() >= static_cast<size_t>(length)) return false;
         int32_t k = 0;
         if (l == 0) {
@@ -864,7 +881,7 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
     }
 }
 
-void Search::run_group(const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
+void Search::run_group(const std::vector<int32_t>& froms, size_t most_left, std::vector<std::vector<uint8_t>>& moves,
                        std::vector<uint8_t>& served) {
     moves.assign(froms.size(), {});
     served.assign(froms.size(), 0);
@@ -877,12 +894,15 @@ void Search::run_group(const std::vector<int32_t>& froms, std::vector<std::vecto
         int32_t i, x, y, level;
     };
     std::vector<Unit> waiting, met;
+    size_t left = 0;  // the units the search cannot meet
     for (size_t i = 0; i < froms.size(); ++i) {
         const int32_t n = froms[i];
-        if (n == target_ || closed_[static_cast<size_t>(n)] != 0) continue;
         int32_t x, y;
         place(n, x, y);
-        if (x < bx0_ || x > bx1_ || y < by0_ || y > by1_) continue;
+        if (n == target_ || closed_[static_cast<size_t>(n)] != 0 || x < bx0_ || x > bx1_ || y < by0_ || y > by1_) {
+            ++left;
+            continue;
+        }
         waiting.push_back({static_cast<int32_t>(i), x, y, 0});
     }
     for (int32_t j = 0; j <= top_level_ && !waiting.empty(); ++j) {
@@ -901,8 +921,13 @@ void Search::run_group(const std::vector<int32_t>& froms, std::vector<std::vecto
         }
         // The units met so far have their levels made; the others are left.
         // Thin levels go on: one search here stands for many of its own.
-        if (!grew || work_ > budget_) break;
+        // But when many units are still to be met after a few levels, their
+        // detours are long, and the search that goes on to meet them costs
+        // more than a field.
+        if (!grew || work_ > budget_ || (j == thin_after && left + waiting.size() > most_left)) break;
     }
+    // Too many left: the routes are not worth reading.
+    if (left + waiting.size() > most_left) return;
     // In the order of the journeys, so that which route takes whose rest
     // depends on them alone.
     std::sort(met.begin(), met.end(), [](const Unit& a, const Unit& b) { return a.i < b.i; });
@@ -997,10 +1022,10 @@ namespace kw {
 
 size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
                          WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
-                         const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
-                         std::vector<uint8_t>& served) {
+                         const std::vector<int32_t>& froms, size_t most_left,
+                         std::vector<std::vector<uint8_t>>& moves, std::vector<uint8_t>& served) {
     Search search(stride, closed, walls, scratch, wave_top, reference, target);
-    search.run_group(froms, moves, served);
+    search.run_group(froms, most_left, moves, served);
     const size_t most = search.held() + scratch.passed.capacity() * sizeof(int32_t) +
                         scratch.passed_at.capacity() * sizeof(uint64_t);
     scratch.large.reset();

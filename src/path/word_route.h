@@ -112,10 +112,11 @@ bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWa
 // as steps (0 left, 1 right, 2 up, 3 down), served[i] whether it has one: a
 // journey the search could not answer (its unit walled off, too far, or met
 // past the search's levels or bound of work) is left to a search of its
-// own. Answers the most scratch the search held.
+// own. With more than `most_left` units still to meet after eight levels
+// the search stops there. Answers the most scratch the search held.
 size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
                          WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
-                         const std::vector<int32_t>& froms, std::vector<std::vector<uint8_t>>& moves,
-                         std::vector<uint8_t>& served);
+                         const std::vector<int32_t>& froms, size_t most_left,
+                         std::vector<std::vector<uint8_t>>& moves, std::vector<uint8_t>& served);
 
 }  // namespace kw

@@ -309,6 +309,7 @@ TEST(PathJourneys, ManyUnitsForOneFarTargetShareOneSearch) {
             w.fast.reset(width, height);
             w.slow.reset(width, height);
             if (reach != 0) w.search.wave_top = w.reference.wave_top = reach;
+            w.search.caches().group_field_cells = 0;  // on a small map too
             for (int32_t y = 1; y <= 37; ++y) w.set_blocked(40, y, 1);
             for (int32_t i = 0; i < 150; ++i) w.set_blocked(w.pick(1, width), w.pick(1, height), 1);
             std::vector<Walker> units;

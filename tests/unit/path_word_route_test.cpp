@@ -239,8 +239,8 @@ TEST(PathWordRoute, OneSearchForManyUnitsGivesEachTheDistancesRoute) {
                                                  : g.cell_number(tx * 2 > x0 + x1 ? x0 : x1, ty * 2 > y0 + y1 ? y0 : y1);
         std::vector<std::vector<uint8_t>> moves;
         std::vector<uint8_t> given;
-        word_group_routes(g.stride(), closed, walls, scratch, top, reference, g.cell_number(tx, ty), froms, moves,
-                          given);
+        word_group_routes(g.stride(), closed, walls, scratch, top, reference, g.cell_number(tx, ty), froms,
+                          froms.size(), moves, given);
         ASSERT_EQ(given.size(), froms.size());
         SCOPED_TRACE(testing::Message() << "map " << map << " (" << w << " x " << h << "), to " << tx << "," << ty
                                         << ", reference " << reference % g.stride() << ","
@@ -285,7 +285,7 @@ TEST(PathWordRoute, OneSearchForManyUnitsRoundAWall) {
     std::vector<std::vector<uint8_t>> moves;
     std::vector<uint8_t> given;
     word_group_routes(g.stride(), closed, walls, scratch, first_wave_top(g), g.cell_number(22, 9),
-                      g.cell_number(8, 3), froms, moves, given);
+                      g.cell_number(8, 3), froms, froms.size(), moves, given);
     for (size_t i = 0; i < units.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "unit " << units[i].first << "," << units[i].second);
         ASSERT_TRUE(given[i]);
