@@ -112,13 +112,13 @@ void note_scratch(PathCaches& c, bool workers_idle = false) {
 namespace {
 
 // The words a thread's route search on bit rows keeps for its boxes on this
-// map: at most eleven planes of the map's rows or columns, in words and a
-// few more a row, up to kept_box_words.
+// map: at most most_box_planes planes of the map's rows or columns, in
+// words and a few more a row, up to kept_box_words.
 size_t kept_box_bound(const PathCaches& c) {
     const size_t cells = c.walls.size();
     if (cells == 0) return 0;
     const size_t stride = static_cast<size_t>(c.word_walls.stride), side = std::max(stride, cells / stride);
-    const size_t box_words = (side / 64 + 5) * (side + 3) * 11 + side / 64 + 5;
+    const size_t box_words = (side / 64 + 5) * (side + 3) * most_box_planes + side / 64 + 5;
     return std::min(box_words, kept_box_words);
 }
 

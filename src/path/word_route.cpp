@@ -316,7 +316,9 @@ void Search::choose_box() {
     nyb_ = by1_ - by0_ + 3;
     plane_ = static_cast<size_t>(nwb_) * static_cast<size_t>(nyb_);
     const size_t odd_rows = top_level_ > 0 ? 1 : 0;
-    const size_t need = plane_ * (3 + odd_rows + (group_ ? 1 : 0)) + static_cast<size_t>(nwb_);
+    const size_t planes = 3 + odd_rows + (group_ ? 1 : 0);
+    static_assert(3 + 1 + 1 == most_box_planes);
+    const size_t need = plane_ * planes + static_cast<size_t>(nwb_);
     reach_ = box_words(scratch_, need);
     need_ = need;
     fresh0_ = reach_ + plane_;

@@ -60,6 +60,10 @@ struct WordWalls {
 
 // The most words of box a thread keeps between searches (16 MB).
 inline constexpr size_t kept_box_words = size_t{1} << 21;
+// The most bit rows of its box a search works in: the cells made, the new
+// cells of the level before and of this one, the cells of odd levels, and
+// in a search for several journeys the cells their routes passed.
+inline constexpr size_t most_box_planes = 5;
 
 // What one search works in: the bit rows of the box it covers, kept from one
 // search to the next up to kept_box_words; a search over a larger box takes
