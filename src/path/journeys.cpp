@@ -476,6 +476,8 @@ int64_t group_cost(const MapGrid& grid, int32_t reference, int32_t target) {
     return 4 * route_search_cost(grid.stride(), reference, target);
 }
 
+constexpr int64_t group_steps = int64_t{1} << 25;
+
 // The targets whose fresh journeys in the batch (those due a field) one
 // search serves for less than the field, with its reference: the corner of
 // the box of the units' tiles farthest from the target along each axis, so
@@ -484,7 +486,8 @@ int64_t group_cost(const MapGrid& grid, int32_t reference, int32_t target) {
 // route read off costs about an eighth of a cell a field enters a step.
 // Not for a target with more than one unit in eight more than 64 steps
 // beyond it on an axis: their levels grow with that. Nor for a field of up
-// to group_field_cells cells (see path_caches.h).
+// to group_field_cells cells (see path_caches.h), nor for journeys of more
+// than group_steps steps between them, a byte each while they are read.
 std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid, const PathCaches& c,
                                                  const std::vector<std::pair<int32_t, int32_t>>& questions,
                                                  const std::vector<uint8_t>& fresh,
@@ -531,7 +534,7 @@ std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid, const Path
     for (const auto& [target, box] : boxes) {
         const int32_t u = reference(box, target);
         const int64_t field = field_cells(grid, reach.at(target));
-        if (8 * box.beyond > box.units || field <= c.group_field_cells) continue;
+        if (8 * box.beyond > box.units || field <= c.group_field_cells || box.steps > group_steps) continue;
         if (group_cost(grid, u, target) + box.steps / 8 < field) groups[target] = u;
     }
     return groups;
@@ -1307,8 +1310,8 @@ void take_results(JourneyBatch& b, JourneyBatch& earlier) {
 }
 
 // The routes of a group's journeys without one yet, from one search; those
-// it leaves get searches of their own, or, when they are more than a few,
-// the group falls back on the field from the target.
+// it leaves get searches of their own, or, when they are more than one in
+// 32 (and four), the group falls back on the field from the target.
 void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
     const JourneyTask& t = b.tasks[i];
     const JourneyGroup& g = b.groups[t.result];
@@ -1322,7 +1325,7 @@ void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
     }
     std::vector<std::vector<uint8_t>> steps;
     std::vector<uint8_t> served;
-    const size_t most_left = std::max<size_t>(8, left.size() / 16);
+    const size_t most_left = std::max<size_t>(4, left.size() / 32);
     const size_t held = word_group_routes(b.stride, *b.mask, *b.walls, s.words, b.wave_top, g.reference, t.target,
                                           froms, most_left, steps, served);
     s.most = std::max(s.most, s.bytes() + held);
