@@ -152,8 +152,12 @@ Route packed(int32_t first, size_t steps, const Move& move) {
     if (steps == 0) return r;
     r.first = first;
     r.steps = static_cast<int32_t>(steps);
-    r.moves.assign((steps + 3) / 4, 0);
-    for (size_t i = 0; i < steps; ++i) r.moves[i >> 2] |= static_cast<uint8_t>(move(i) << ((i & 3) * 2));
+    r.moves.resize((steps + 3) / 4);
+    // Four steps a byte, put together before it is stored.
+    size_t i = 0;
+    for (; i + 4 <= steps; i += 4)
+        r.moves[i >> 2] = static_cast<uint8_t>(move(i) | move(i + 1) << 2 | move(i + 2) << 4 | move(i + 3) << 6);
+    for (; i < steps; ++i) r.moves[i >> 2] |= static_cast<uint8_t>(move(i) << ((i & 3) * 2));
     return r;
 }
 
