@@ -461,10 +461,11 @@ struct PathCaches {
     // The group searches on the map, and those that fell back on a field.
     uint32_t groups_tried = 0, groups_failed = 0;
     // Many journeys to one target get one search for all their routes only
-    // in place of a field over more cells than this: a smaller one costs a
-    // few milliseconds, and on a map of many walls the units' detours give
-    // the search many levels, each over much of their rectangle.
-    int64_t group_field_cells = int64_t{1} << 21;
+    // in place of a field over more cells than this (more than a 2048 x 2048
+    // map): a smaller one costs at most a few tens of milliseconds, and on a
+    // map of many walls the units' detours give the search many levels, each
+    // over much of their rectangle, so that it gives up for the field.
+    int64_t group_field_cells = int64_t{1} << 22;
 
     PathCaches() = default;
     PathCaches(const PathCaches&) = delete;
