@@ -173,8 +173,7 @@ Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
     });
 }
 
-Route pack_steps(int32_t first, const std::vector<uint8_t>& steps) {
-    const size_t n = steps.size();
+Route pack_steps(int32_t first, const uint8_t* steps, size_t n) {
     Route r;
     if (n == 0) return r;
     r.first = first;
@@ -185,7 +184,7 @@ Route pack_steps(int32_t first, const std::vector<uint8_t>& steps) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t v;
-        std::memcpy(&v, steps.data() + i, 8);
+        std::memcpy(&v, steps + i, 8);
         v = (v | v >> 6) & 0x000F000F000F000Full;
         v = (v | v >> 12) & 0x000000FF000000FFull;
         v = (v | v >> 24) & 0xFFFFull;
@@ -1327,14 +1326,18 @@ void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
         b.done[i] = 1;
         return;
     }
-    std::vector<std::vector<uint8_t>> steps;
-    std::vector<uint8_t> served;
+    GroupRoutes& found = s.group;
     const size_t most_left = std::max<size_t>(4, left.size() / 32);
     const size_t held = word_group_routes(b.stride, *b.mask, *b.walls, s.words, b.wave_top, g.reference, t.target,
-                                          froms, most_left, steps, served);
+                                          froms, most_left, found);
     s.most = std::max(s.most, s.bytes() + held);
-    const size_t unserved = static_cast<size_t>(std::count(served.begin(), served.end(), 0));
+    // A large group's steps are not kept for the next.
+    const auto done_with_steps = [&] {
+        if (found.steps.capacity() > (size_t{8} << 20)) found = {};
+    };
+    const size_t unserved = static_cast<size_t>(std::count(found.served.begin(), found.served.end(), 0));
     if (unserved > most_left) {
+        done_with_steps();
         b.fields[g.field] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
         b.done[i] = 3;
         return;
@@ -1342,14 +1345,14 @@ void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
     for (size_t k = 0; k < left.size(); ++k) {
         const JourneyTask& m = b.tasks[left[k]];
         bool by_cells = false;
-        if (served[k] != 0)
-            b.routes[m.result] = pack_steps(m.from, steps[k]);
+        if (found.served[k] != 0)
+            b.routes[m.result] = pack_steps(m.from, found.steps.data() + found.begin[k], found.end[k] - found.begin[k]);
         else
             b.routes[m.result] = pack_route(
                 b.stride, search_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, m.from, m.target, &by_cells));
-        steps[k] = {};
         b.done[left[k]] = by_cells ? 2 : 1;
     }
+    done_with_steps();
     b.done[i] = 1;
 }
 

@@ -167,7 +167,7 @@ struct Route {
 Route pack_route(int32_t stride, const std::vector<int32_t>& cells);
 // The route from `first` along the given steps (0 left, 1 right, 2 up,
 // 3 down), none without a step.
-Route pack_steps(int32_t first, const std::vector<uint8_t>& steps);
+Route pack_steps(int32_t first, const uint8_t* steps, size_t n);
 
 // Room for a list of up to `size` entries, whose pages are not touched
 // until entries are written: a search of a few cells on a large map costs
@@ -199,6 +199,7 @@ struct SearchScratch {
     };
     ListRoom<Open> order, later;
     WordRouteScratch words;  // the route search on bit rows
+    GroupRoutes group;       // the routes of its search for several journeys
     FieldBits field;         // the distance fields' search on bit tiles
     // The most the lists held since they were made: the pages a search
     // wrote stay with the process until the lists are given back.
@@ -206,7 +207,9 @@ struct SearchScratch {
     // The most the scratch took since the path search last looked.
     size_t most = 0;
 
-    size_t bytes() const { return marks.capacity() + lists_held + words.size * sizeof(uint64_t) + field.bytes(); }
+    size_t bytes() const {
+        return marks.capacity() + lists_held + words.size * sizeof(uint64_t) + field.bytes() + group.bytes();
+    }
 };
 
 // The new journeys of one batch of questions and their searches, worked

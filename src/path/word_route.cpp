@@ -153,8 +153,7 @@ public:
           target_(target) {}
 
     bool run(std::vector<int32_t>& cells);
-    void run_group(const std::vector<int32_t>& froms, size_t most_left, std::vector<std::vector<uint8_t>>& moves,
-                   std::vector<uint8_t>& served);
+    void run_group(const std::vector<int32_t>& froms, size_t most_left, GroupRoutes& routes);
     // The scratch's words the search took: the kept block's or its own.
     size_t held() const { return std::max(scratch_.size, need_) * sizeof(uint64_t); }
 
@@ -234,7 +233,7 @@ private:
         }
         return i;
     }
-    bool read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vector<std::vector<uint8_t>>& moves);
+    bool read_route(int32_t i, int32_t x, int32_t y, int32_t level, int32_t length, GroupRoutes& routes);
     // One step of a route within level 0, where every step goes towards the
     // target: the step sideways on the map first when its cell is of level
     // 0 (along the search's rows, or across them when they are the map's
@@ -834,11 +833,12 @@ private:
 // moves[i]: read off the levels up to the target or the first cell an
 // earlier route passed, whose steps from there it takes. False when the
 // levels do not lead to the target (not so with consistent levels).
-bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vector<std::vector<uint8_t>>& moves) {
-    const int32_t length = apart_ + 2 * level - (std::abs(x - ux_) + std::abs(y - uy_));
+bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, int32_t length, GroupRoutes& routes) {
     Passed& passed = *passed_at_;
-    std::vector<uint8_t>& out = moves[static_cast<size_t>(i)];
-    out.reserve(static_cast<size_t>(length));
+    uint8_t* const out = routes.steps.data() + routes.begin[static_cast<size_t>(i)];
+    size_t& end = routes.end[static_cast<size_t>(i)];
+    const size_t most = static_cast<size_t>(length);
+    size_t count = 0;
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
     bool on_passed = false;
@@ -852,21 +852,26 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
             // noted, then that route's rest.
             on_passed = true;
             if (passed.find(n, at)) {
-                const std::vector<uint8_t>& rest = moves[static_cast<size_t>(at >> 32)];
-                const size_t from = static_cast<size_t>(at & 0xFFFFFFFFu);
-                if (out.size() + (rest.size() - from) != static_cast<size_t>(length)) return false;
-                out.insert(out.end(), rest.begin() + static_cast<ptrdiff_t>(from), rest.end());
+                const size_t j = static_cast<size_t>(at >> 32);
+                const uint8_t* const rest = routes.steps.data() + routes.begin[j] + (at & 0xFFFFFFFFu);
+                const size_t rest_count = routes.end[j] - routes.begin[j] - (at & 0xFFFFFFFFu);
+                if (count + rest_count != most) return false;
+                std::copy(rest, rest + rest_count, out + count);
+                end += most;
                 return true;
             }
         } else {
             // Every cell after one an earlier route passed is that route's.
             if (on_passed) return false;
             seen |= bit;
-            if (out.size() % noted_every == 0 || n == target_)
-                passed.add(n, static_cast<uint32_t>(i), static_cast<uint32_t>(out.size()));
-            if (n == target_) return out.size() == static_cast<size_t>(length);
+            if (count % noted_every == 0 || n == target_)
+                passed.add(n, static_cast<uint32_t>(i), static_cast<uint32_t>(count));
+            if (n == target_) {
+                end += count;
+                return count == most;
+            }
         }
-        if (out.size() >= static_cast<size_t>(length)) return false;
+        if (count >= most) return false;
         int32_t k = 0;
         if (l == 0) {
             int32_t nx = x, ny = y;
@@ -879,14 +884,15 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, std::vec
             if (!away) --l;
         }
         x += dx[k], y += dy[k];
-        out.push_back(static_cast<uint8_t>(k));
+        out[count++] = static_cast<uint8_t>(k);
     }
 }
 
-void Search::run_group(const std::vector<int32_t>& froms, size_t most_left, std::vector<std::vector<uint8_t>>& moves,
-                       std::vector<uint8_t>& served) {
-    moves.assign(froms.size(), {});
+void Search::run_group(const std::vector<int32_t>& froms, size_t most_left, GroupRoutes& routes) {
+    std::vector<uint8_t>& served = routes.served;
     served.assign(froms.size(), 0);
+    routes.begin.assign(froms.size(), 0);
+    routes.end.assign(froms.size(), 0);
     if (closed_[static_cast<size_t>(target_)] != 0) return;
     group_ = true;
     if (!start()) return;
@@ -933,13 +939,21 @@ void Search::run_group(const std::vector<int32_t>& froms, size_t most_left, std:
     // In the order of the journeys, so that which route takes whose rest
     // depends on them alone.
     std::sort(met.begin(), met.end(), [](const Unit& a, const Unit& b) { return a.i < b.i; });
+    // Each route's room, as long as its level says; a unit farther than the
+    // wave reaches is left to its own search, which tells it so.
+    const auto length = [&](const Unit& u) { return apart_ + 2 * u.level - (std::abs(u.x - ux_) + std::abs(u.y - uy_)); };
+    size_t total = 0;
+    for (const Unit& u : met) {
+        if (length(u) > wave_top_) continue;
+        routes.begin[static_cast<size_t>(u.i)] = routes.end[static_cast<size_t>(u.i)] = total;
+        total += static_cast<size_t>(length(u));
+    }
+    routes.steps.resize(total);
     Passed passed(scratch_);
     passed_at_ = &passed;
     for (const Unit& u : met) {
-        // A unit farther than the wave reaches is left to its own search,
-        // which tells it so.
-        if (apart_ + 2 * u.level - (std::abs(u.x - ux_) + std::abs(u.y - uy_)) > wave_top_) continue;
-        if (!read_route(u.i, u.x, u.y, u.level, moves)) {
+        if (length(u) > wave_top_) continue;
+        if (!read_route(u.i, u.x, u.y, u.level, length(u), routes)) {
             // Its cells stay passed: every journey is left to a search of
             // its own.
             served.assign(froms.size(), 0);
@@ -1024,10 +1038,9 @@ namespace kw {
 
 size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
                          WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
-                         const std::vector<int32_t>& froms, size_t most_left,
-                         std::vector<std::vector<uint8_t>>& moves, std::vector<uint8_t>& served) {
+                         const std::vector<int32_t>& froms, size_t most_left, GroupRoutes& routes) {
     Search search(stride, closed, walls, scratch, wave_top, reference, target);
-    search.run_group(froms, most_left, moves, served);
+    search.run_group(froms, most_left, routes);
     const size_t most = search.held() + scratch.passed.capacity() * sizeof(int32_t) +
                         scratch.passed_at.capacity() * sizeof(uint64_t);
     scratch.large.reset();

@@ -82,6 +82,18 @@ struct WordRouteScratch {
     std::vector<uint64_t> passed_at;
 };
 
+// The routes of a search for several journeys, by journey: whether it has
+// one, and its steps (0 left, 1 right, 2 up, 3 down) in
+// steps[begin[i], end[i]). Kept by a thread from one search to the next.
+struct GroupRoutes {
+    std::vector<uint8_t> steps;
+    std::vector<size_t> begin, end;
+    std::vector<uint8_t> served;
+    size_t bytes() const {
+        return steps.capacity() + (begin.capacity() + end.capacity()) * sizeof(size_t) + served.capacity();
+    }
+};
+
 // Makes the bit rows from the wall mask (nonzero where a unit may not
 // step, rows of `stride` bytes with the map's edges walled).
 void make_word_walls(WordWalls& walls, int32_t stride, const std::vector<uint8_t>& closed);
@@ -112,15 +124,13 @@ bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWa
 // levels from its unit, up to the first cell an earlier route passed, whose
 // rest it takes: a cell has one route to the target. A reference with the
 // units inside its rectangle with the target keeps each unit's level its
-// own detour's; it need not be open. moves[i] gets the route from froms[i]
-// as steps (0 left, 1 right, 2 up, 3 down), served[i] whether it has one: a
-// journey the search could not answer (its unit walled off, too far, or met
+// own detour's; it need not be open. `routes` gets the route from each of
+// `froms` and whether it has one: a journey the search could not answer (its unit walled off, too far, or met
 // past the search's levels or bound of work) is left to a search of its
 // own. With more than `most_left` units still to meet after eight levels
 // the search stops there. Answers the most scratch the search held.
 size_t word_group_routes(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
                          WordRouteScratch& scratch, int32_t wave_top, int32_t reference, int32_t target,
-                         const std::vector<int32_t>& froms, size_t most_left,
-                         std::vector<std::vector<uint8_t>>& moves, std::vector<uint8_t>& served);
+                         const std::vector<int32_t>& froms, size_t most_left, GroupRoutes& routes);
 
 }  // namespace kw

@@ -197,11 +197,11 @@ TEST(PathWordRoute, RandomMapsAndWallsGiveTheWavesRouteOrLeaveItToTheCellSearch)
 }
 
 
-// The cells of a route given as its unit's tile and its steps.
-std::vector<int32_t> walked(const MapGrid& g, int32_t from, const std::vector<uint8_t>& moves) {
+// The cells of journey i's route from its unit's tile.
+std::vector<int32_t> walked(const MapGrid& g, int32_t from, const GroupRoutes& routes, size_t i) {
     std::vector<int32_t> cells{from};
     const int32_t delta[4] = {-1, 1, -g.stride(), g.stride()};
-    for (const uint8_t m : moves) cells.push_back(cells.back() + delta[m]);
+    for (size_t k = routes.begin[i]; k < routes.end[i]; ++k) cells.push_back(cells.back() + delta[routes.steps[k]]);
     return cells;
 }
 
@@ -211,6 +211,8 @@ std::vector<int32_t> walked(const MapGrid& g, int32_t from, const std::vector<ui
 TEST(PathWordRoute, OneSearchForManyUnitsGivesEachTheDistancesRoute) {
     std::mt19937 rng(29);
     WordRouteScratch scratch;
+    GroupRoutes routes;  // both kept from map to map, as a worker keeps them
+    const std::vector<uint8_t>& given = routes.served;
     WordWalls walls;
     int64_t asked = 0, served = 0;
     for (int32_t map = 0; map < 300; ++map) {
@@ -237,10 +239,8 @@ TEST(PathWordRoute, OneSearchForManyUnitsGivesEachTheDistancesRoute) {
         const int32_t reference = map % 4 == 0   ? g.cell_number(any(w), any(h))
                                   : map % 4 == 1 ? froms[0]
                                                  : g.cell_number(tx * 2 > x0 + x1 ? x0 : x1, ty * 2 > y0 + y1 ? y0 : y1);
-        std::vector<std::vector<uint8_t>> moves;
-        std::vector<uint8_t> given;
         word_group_routes(g.stride(), closed, walls, scratch, top, reference, g.cell_number(tx, ty), froms,
-                          froms.size(), moves, given);
+                          froms.size(), routes);
         ASSERT_EQ(given.size(), froms.size());
         SCOPED_TRACE(testing::Message() << "map " << map << " (" << w << " x " << h << "), to " << tx << "," << ty
                                         << ", reference " << reference % g.stride() << ","
@@ -255,7 +255,7 @@ TEST(PathWordRoute, OneSearchForManyUnitsGivesEachTheDistancesRoute) {
             ++asked;
             if (!given[i]) continue;
             ++served;
-            ASSERT_EQ(walked(g, froms[i], moves[i]), want) << "unit " << ux << "," << uy;
+            ASSERT_EQ(walked(g, froms[i], routes, i), want) << "unit " << ux << "," << uy;
         }
     }
     EXPECT_GT(served * 10, asked * 8);
@@ -282,14 +282,14 @@ TEST(PathWordRoute, OneSearchForManyUnitsRoundAWall) {
     const std::vector<std::pair<int32_t, int32_t>> units = {{1, 9}, {3, 4}, {12, 5}, {16, 4}, {20, 9}, {22, 1}};
     std::vector<int32_t> froms;
     for (const auto& [x, y] : units) froms.push_back(g.cell_number(x, y));
-    std::vector<std::vector<uint8_t>> moves;
-    std::vector<uint8_t> given;
+    GroupRoutes routes;
+    const std::vector<uint8_t>& given = routes.served;
     word_group_routes(g.stride(), closed, walls, scratch, first_wave_top(g), g.cell_number(22, 9),
-                      g.cell_number(8, 3), froms, froms.size(), moves, given);
+                      g.cell_number(8, 3), froms, froms.size(), routes);
     for (size_t i = 0; i < units.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "unit " << units[i].first << "," << units[i].second);
         ASSERT_TRUE(given[i]);
-        EXPECT_EQ(walked(g, froms[i], moves[i]), wave_route(g, units[i].first, units[i].second, 8, 3));
+        EXPECT_EQ(walked(g, froms[i], routes, i), wave_route(g, units[i].first, units[i].second, 8, 3));
     }
 }
 
