@@ -1025,11 +1025,11 @@ bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWa
 
 void ready_word_scratch(WordRouteScratch& scratch, size_t words) {
     words = std::min(words, kept_box_words);
-    if (scratch.size < words) {
-        scratch.words = make_unique_for_overwrite<uint64_t[]>(words);
+    if (scratch.size != words) {
+        scratch.words = words != 0 ? make_unique_for_overwrite<uint64_t[]>(words) : nullptr;
         scratch.size = words;
     }
-    std::memset(scratch.words.get(), 0, scratch.size * sizeof(uint64_t));
+    if (words != 0) std::memset(scratch.words.get(), 0, words * sizeof(uint64_t));
 }
 
 }  // namespace kw

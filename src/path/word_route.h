@@ -100,10 +100,11 @@ void make_word_walls(WordWalls& walls, int32_t stride, const std::vector<uint8_t
 // One cell of the wall mask became blocked or walkable.
 void word_wall_changed(WordWalls& walls, int32_t cell, bool now_blocked);
 
-// Makes the kept block hold boxes of `words` words (at most kept_box_words)
-// with its pages written: the first search on a fresh block pays for every
-// page it touches as the system hands it over, which on a large map is
-// about as long as the search itself.
+// Makes the kept block hold boxes of `words` words (at most kept_box_words;
+// a larger block kept from another map is given back) with its pages
+// written: the first search on a fresh block pays for every page it touches
+// as the system hands it over, which on a large map is about as long as the
+// search itself.
 void ready_word_scratch(WordRouteScratch& scratch, size_t words);
 
 // The route from `from` to `target` on the wall mask `closed`, whose bit
