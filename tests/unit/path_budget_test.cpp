@@ -234,7 +234,9 @@ TEST(PathBudget, SearchScratchStaysWithinItsBudget) {
         literal.literal_waves = true;
         ready_path_search(fast, search);
         PathCaches& c = search.caches();
-        const size_t shared = scratch_memory(c), need = thread_scratch_need(c, true, true);
+        // What every thread reads (walls, bit rows, labels), without the
+        // caller's own box made ready with the walls.
+        const size_t shared = scratch_memory(c) - c.search.bytes(), need = thread_scratch_need(c, true, true);
         c.scratch_budget = shared + 2 * need + need / 2;
         std::vector<Unit> units;
         for (int32_t i = 0; i < 60; ++i) {
