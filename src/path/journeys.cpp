@@ -692,6 +692,17 @@ void ready_marks(SearchScratch& s, const std::vector<uint8_t>& walls) {
     s.later.make(walls.size());
 }
 
+// The cut between the unit's tile and the target, if any: the first whose
+// parts hold them apart.
+const Cut* cut_between(const std::vector<Cut>& cuts, int32_t from, int32_t target) {
+    for (const Cut& cut : cuts) {
+        if (from == cut.cell || target == cut.cell) continue;
+        const uint8_t a = cut.part[static_cast<size_t>(from)], b = cut.part[static_cast<size_t>(target)];
+        if (a == Cut::no_part || b == Cut::no_part || a == b) continue;
+        return &cut;
+    }
+    return nullptr;
+}
 // The route of one journey: the first of left, right, up, down one step
 // nearer the target, tile after tile. Only cells c with
 // dist(target, c) + |c - unit| <= dist(target, unit) can lie on it or beside
@@ -710,29 +721,29 @@ void ready_marks(SearchScratch& s, const std::vector<uint8_t>& walls) {
 // then (every cell of a smaller length is done), so it is marked with it at
 // once and entered only once; a pending cell is marked at the next length,
 // unless the current one reaches it first. The mask tells the states apart:
-// pending holds the distance it will have as pending + d mod 3.
+// pending holds the distance it will have as pending + d mod 3. With
+// `words_tried` the word search has given the journey up already.
 std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& mask, const WordWalls& walls,
                                   const std::vector<Cut>& cuts, SearchScratch& s, int32_t wave_top, int32_t from,
-                                  int32_t target, bool* by_cells = nullptr) {
+                                  int32_t target, bool* by_cells = nullptr, bool words_tried = false) {
     // A journey through a cut is the cut's field to it and its route on.
-    for (const Cut& cut : cuts) {
-        if (from == cut.cell || target == cut.cell) continue;
-        const uint8_t a = cut.part[static_cast<size_t>(from)], b = cut.part[static_cast<size_t>(target)];
-        if (a == Cut::no_part || b == Cut::no_part || a == b) continue;
+    if (const Cut* const cut = cut_between(cuts, from, target)) {
         std::vector<int32_t> cells;
-        for (int32_t n = from; n != cut.cell; n = cut.field.next(n)) cells.push_back(n);
+        for (int32_t n = from; n != cut->cell; n = cut->field.next(n)) cells.push_back(n);
         const std::vector<int32_t> on =
-            search_route(stride, mask, walls, cuts, s, wave_top, cut.cell, target, by_cells);
+            search_route(stride, mask, walls, cuts, s, wave_top, cut->cell, target, by_cells);
         // Beyond the wave's reach from the cut on, or with the walk to it.
         if (on.empty() || cells.size() + on.size() - 1 > static_cast<size_t>(wave_top)) return {};
         cells.insert(cells.end(), on.begin(), on.end());
         return cells;
     }
     // Most journeys are answered a word of cells at a time.
-    std::vector<int32_t> found;
-    const bool answered = word_route(stride, mask, walls, s.words, wave_top, from, target, found);
-    s.most = std::max(s.most, s.bytes());
-    if (answered) return found;
+    if (!words_tried) {
+        std::vector<int32_t> found;
+        const bool answered = word_route(stride, mask, walls, s.words, wave_top, from, target, found);
+        s.most = std::max(s.most, s.bytes());
+        if (answered) return found;
+    }
     if (by_cells != nullptr) *by_cells = true;
     ready_marks(s, mask);
     const int32_t ux = from % stride;
@@ -815,6 +826,26 @@ std::vector<int32_t> search_route(int32_t stride, const std::vector<uint8_t>& ma
         s.lists_held = 0;
     }
     return cells;
+}
+
+// The route of search_route packed (no steps when there is none); the word
+// search's steps are packed as it reads them.
+Route packed_route(int32_t stride, const std::vector<uint8_t>& mask, const WordWalls& walls,
+                   const std::vector<Cut>& cuts, SearchScratch& s, int32_t wave_top, int32_t from, int32_t target,
+                   bool* by_cells = nullptr) {
+    bool tried = false;
+    if (cut_between(cuts, from, target) == nullptr) {
+        Route r;
+        const bool answered = word_route_steps(stride, mask, walls, s.words, wave_top, from, target, r.moves, r.steps);
+        s.most = std::max(s.most, s.bytes());
+        if (answered) {
+            if (r.steps == 0) return {};
+            r.first = from;
+            return r;
+        }
+        tried = true;
+    }
+    return pack_route(stride, search_route(stride, mask, walls, cuts, s, wave_top, from, target, by_cells, tried));
 }
 
 // A route to the target into the store, seen open now.
@@ -922,13 +953,11 @@ void find_cut(PathCaches& c, int32_t stride, int32_t wave_top, const Route& r, i
 
 int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t from, int32_t target) {
     bool by_cells = false;
-    const std::vector<int32_t> cells =
-        search_route(grid.stride(), c.walls, c.word_walls, c.cuts, c.search, wave_top, from, target, &by_cells);
+    Route r = packed_route(grid.stride(), c.walls, c.word_walls, c.cuts, c.search, wave_top, from, target, &by_cells);
     note_scratch(c);
     int32_t next = -1;
     note_demand(c, target);
-    if (!cells.empty()) {
-        Route r = pack_route(grid.stride(), cells);
+    if (r.steps > 0) {
         if (by_cells) find_cut(c, grid.stride(), wave_top, r, target);
         const uint32_t i = keep_route(c, std::move(r), target);
         c.journeys.erase(journey_key(from, target));
@@ -985,11 +1014,10 @@ int32_t step_off_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int
     finish_batch(c);
     set_wall(c, from, false);
     // Opened, the tile may join the parts of a cut.
-    const std::vector<int32_t> cells = search_route(stride, c.walls, c.word_walls, {}, c.search, wave_top, from, target);
+    Route r = packed_route(stride, c.walls, c.word_walls, {}, c.search, wave_top, from, target);
     set_wall(c, from, true);
     note_scratch(c);
-    if (cells.empty()) return first_open;
-    Route r = pack_route(stride, cells);
+    if (r.steps == 0) return first_open;
     r.shared = true;
     const uint32_t i = store_new_route(c, std::move(r), target);
     if (c.step_offs.size() >= demand_limit) c.step_offs.clear();
@@ -1348,8 +1376,7 @@ void work_group(JourneyBatch& b, uint32_t i, SearchScratch& s) {
         if (found.served[k] != 0)
             b.routes[m.result] = pack_steps(m.from, found.steps.data() + found.begin[k], found.end[k] - found.begin[k]);
         else
-            b.routes[m.result] = pack_route(
-                b.stride, search_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, m.from, m.target, &by_cells));
+            b.routes[m.result] = packed_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, m.from, m.target, &by_cells);
         b.done[left[k]] = by_cells ? 2 : 1;
     }
     done_with_steps();
@@ -1373,8 +1400,7 @@ void work_batch(JourneyBatch& b, SearchScratch& s) {
         if (t.field)
             b.fields[t.result] = search_field(b.stride, *b.mask, s, *b.regions, t.reach, b.wave_top, t.target);
         else
-            b.routes[t.result] = pack_route(
-                b.stride, search_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, t.from, t.target, &by_cells));
+            b.routes[t.result] = packed_route(b.stride, *b.mask, *b.walls, *b.cuts, s, b.wave_top, t.from, t.target, &by_cells);
         b.done[i] = by_cells ? 2 : 1;
     }
 }

@@ -126,6 +126,88 @@ uint64_t* box_words(WordRouteScratch& scratch, size_t need) {
     return scratch.words.get();
 }
 
+// The map cell's step to the left (0), right (1), up (2) or down (3).
+inline int32_t step_on_map(int32_t side, int32_t stride) { return side < 2 ? 2 * side - 1 : (2 * side - 5) * stride; }
+
+// A route read off the levels, step by step from the unit's tile (0 left,
+// 1 right, 2 up, 3 down on the map), as its cells.
+class RouteCells {
+public:
+    RouteCells(int32_t stride, std::vector<int32_t>& out) : stride_(stride), out_(out) {}
+    void start(int32_t from, int32_t length) {
+        cells_.resize(static_cast<size_t>(length) + 1);
+        at_ = cells_.data();
+        *at_ = cell_ = from;
+    }
+    void step(int32_t side) { *++at_ = cell_ += delta(side); }
+    void run(int32_t side, int32_t n) {
+        const int32_t d = delta(side);
+        for (int32_t i = 0; i < n; ++i) *++at_ = cell_ += d;
+    }
+    // Kept when it has the length and ends on the target.
+    bool give(int32_t length, int32_t target) {
+        if (at_ != cells_.data() + length || cell_ != target) return false;
+        out_ = std::move(cells_);
+        return true;
+    }
+    void none() { out_.clear(); }
+
+private:
+    int32_t delta(int32_t side) const { return step_on_map(side, stride_); }
+    const int32_t stride_;
+    std::vector<int32_t>& out_;
+    std::vector<int32_t> cells_;
+    int32_t* at_ = nullptr;
+    int32_t cell_ = 0;
+};
+
+// The same as its steps, four to a byte from the lowest bits.
+class RouteSteps {
+public:
+    RouteSteps(int32_t stride, std::vector<uint8_t>& moves, int32_t& steps)
+        : stride_(stride), moves_(moves), steps_(steps) {}
+    void start(int32_t from, int32_t length) {
+        packed_.assign((static_cast<size_t>(length) + 3) / 4, 0);
+        count_ = 0;
+        cell_ = from;
+    }
+    void step(int32_t side) {
+        put(side);
+        cell_ += delta(side);
+    }
+    // Up to a byte's first step one at a time, then whole bytes of the one
+    // side, then the rest.
+    void run(int32_t side, int32_t n) {
+        cell_ += n * delta(side);
+        for (; n > 0 && (count_ & 3) != 0; --n) put(side);
+        const uint8_t four = static_cast<uint8_t>(side * 0x55);
+        for (; n >= 4; n -= 4, count_ += 4) packed_[static_cast<size_t>(count_) >> 2] = four;
+        for (; n > 0; --n) put(side);
+    }
+    bool give(int32_t length, int32_t target) {
+        if (count_ != length || cell_ != target) return false;
+        moves_ = std::move(packed_);
+        steps_ = count_;
+        return true;
+    }
+    void none() {
+        moves_.clear();
+        steps_ = 0;
+    }
+
+private:
+    int32_t delta(int32_t side) const { return step_on_map(side, stride_); }
+    void put(int32_t side) {
+        packed_[static_cast<size_t>(count_) >> 2] |= static_cast<uint8_t>(side << ((count_ & 3) * 2));
+        ++count_;
+    }
+    const int32_t stride_;
+    std::vector<uint8_t>& moves_;
+    int32_t& steps_;
+    std::vector<uint8_t> packed_;
+    int32_t count_ = 0, cell_ = 0;
+};
+
 // One search. Levels are made over a box of map words and rows (the
 // journey's rectangle widened by the highest level it may reach, within the
 // map, with a guard row and word around it): the cells made so far, the new
@@ -152,7 +234,8 @@ public:
         : stride_(stride), closed_(closed), walls_(walls), scratch_(scratch), wave_top_(wave_top), from_(from),
           target_(target) {}
 
-    bool run(std::vector<int32_t>& cells);
+    template <class Route>
+    bool run(Route& route);
     void run_group(const std::vector<int32_t>& froms, size_t most_left, GroupRoutes& routes);
     // The scratch's words the search took: the kept block's or its own.
     size_t held() const { return std::max(scratch_.size, need_) * sizeof(uint64_t); }
@@ -192,8 +275,10 @@ private:
     void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
     bool sweep(int32_t j);
     bool in_level(int32_t x, int32_t y, int32_t level) const;
-    bool trace(int32_t level, std::vector<int32_t>& cells) const;
-    void straight_trace(std::vector<int32_t>& cells) const;
+    template <class Route>
+    bool trace(int32_t level, Route& route) const;
+    template <class Route>
+    bool straight_trace(Route& route) const;
     // The cells made in word k of row y of even levels: of those a step
     // away from the unit from a cell of level 0, the cells of level 0.
     uint64_t level0_word(int32_t y, int32_t k) const {
@@ -253,7 +338,8 @@ private:
                 y += sy;
         }
     }
-    void straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const;
+    template <class Route>
+    void straight_on(int32_t x, int32_t y, Route& route) const;
     const int32_t stride_;
     const std::vector<uint8_t>& closed_;
     const WordWalls& walls_;
@@ -621,17 +707,19 @@ inline bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
 
 // The route from the unit, of level `level`: at each tile the first of
 // left, right, up, down one step nearer the target.
-bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
-    std::vector<int32_t> cells;
+template <class Route>
+bool Search::trace(int32_t level, Route& route) const {
     const int32_t length = apart_ + 2 * level;
-    cells.reserve(static_cast<size_t>(length) + 1);
+    route.start(from_, length);
     int32_t x = ux_, y = uy_, l = level;
-    cells.push_back(from_);
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
     for (int32_t step = 0; step < length; ++step) {
         if (l == 0) {
-            straight_on(x, y, cells);
+            // The rest is as long as the grid distance (not so with
+            // inconsistent levels).
+            if (step + std::abs(x - tx_) + std::abs(y - ty_) != length) return false;
+            straight_on(x, y, route);
             break;
         }
         const int32_t i = nearer(x, y, l, dx, dy);
@@ -639,30 +727,28 @@ bool Search::trace(int32_t level, std::vector<int32_t>& out) const {
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
         if (!away) --l;
         x += dx[i], y += dy[i];
-        cells.push_back(cell(x, y));
+        route.step(i);
     }
-    if (cells.back() != target_) return false;
-    out = std::move(cells);
-    return true;
+    return route.give(length, target_);
 }
 
-// The rest of a route within level 0 from (x, y), whose cell is the last
-// in `out`: every step goes towards the target, the step sideways on the
-// map first when its cell is of level 0 (along the search's rows, or across
+// The rest of a route within level 0 from (x, y), the route's tile so
+// far: every step goes towards the target, the step sideways on the map
+// first when its cell is of level 0 (along the search's rows, or across
 // them when they are the map's columns). Runs of steps along a row are
 // read off its words.
-void Search::straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const {
+template <class Route>
+void Search::straight_on(int32_t x, int32_t y, Route& route) const {
     const int32_t sy = ty_ < y ? -1 : 1;
-    // The map cell's step for one column less and for one row towards the
+    // The step on the map for one column less and for one row towards the
     // target's.
-    const int32_t back = mirrored_ ? 1 : -1;
-    const int32_t step_x = across_ ? back * stride_ : back, step_y = across_ ? sy : sy * stride_;
-    int32_t c = out.back();
+    const int32_t side_x = across_ ? (mirrored_ ? 3 : 2) : (mirrored_ ? 1 : 0);
+    const int32_t side_y = across_ ? (sy > 0 ? 1 : 0) : (sy > 0 ? 3 : 2);
     const int32_t kt = word_of(tx_);
     while (x != tx_ || y != ty_) {
         if (across_) {
             if (y == ty_) {
-                for (; x != tx_; --x) out.push_back(c += step_x);
+                route.run(side_x, x - tx_);
                 break;
             }
             // Along the row up to the first cell whose neighbour across is
@@ -671,9 +757,10 @@ void Search::straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const 
             uint64_t w = level0_word(y + sy, k) & (~uint64_t{0} >> (63 - ((x + 64) & 63)));
             while (w == 0 && k > kt) w = level0_word(y + sy, --k);
             const int32_t q = w == 0 ? tx_ : std::max(tx_, 64 * k + 63 - std::countl_zero(w) - 64);
-            for (; x > q; --x) out.push_back(c += step_x);
+            route.run(side_x, x - q);
+            x = std::min(x, q);
             y += sy;
-            out.push_back(c += step_y);
+            route.step(side_y);
             continue;
         }
         // Sideways while the cells are of level 0, at most to the target's
@@ -687,27 +774,27 @@ void Search::straight_on(int32_t x, int32_t y, std::vector<int32_t>& out) const 
             p -= z;
         }
         n = std::min(n, x - tx_);
-        for (int32_t i = 0; i < n; ++i) out.push_back(c += step_x);
+        route.run(side_x, n);
         x -= n;
         // Then a step across, or every step left once in the target's
         // column (or row).
         if (x == tx_ || y == ty_) {
-            for (; x != tx_; --x) out.push_back(c += step_x);
-            for (; y != ty_; y += sy) out.push_back(c += step_y);
+            route.run(side_x, x - tx_);
+            route.run(side_y, std::abs(ty_ - y));
             break;
         }
         y += sy;
-        out.push_back(c += step_y);
+        route.step(side_y);
     }
 }
 
 // The route of level 0: every step goes towards the target, and the step
 // sideways on the map comes first when its cell is made.
-void Search::straight_trace(std::vector<int32_t>& out) const {
-    out.clear();
-    out.reserve(static_cast<size_t>(apart_) + 1);
-    out.push_back(from_);
-    straight_on(ux_, uy_, out);
+template <class Route>
+bool Search::straight_trace(Route& route) const {
+    route.start(from_, apart_);
+    straight_on(ux_, uy_, route);
+    return route.give(apart_, target_);
 }
 
 // The layout and the box for the unit (or reference) and the target; false
@@ -734,10 +821,11 @@ bool Search::start() {
     return true;
 }
 
-bool Search::run(std::vector<int32_t>& cells) {
+template <class Route>
+bool Search::run(Route& route) {
     if (closed_[static_cast<size_t>(from_)] != 0 || closed_[static_cast<size_t>(target_)] != 0) return false;
     if (!start()) {
-        cells.clear();
+        route.none();
         return true;
     }
     const uint64_t unit_bit = uint64_t{1} << ((ux_ + 64) & 63);
@@ -748,13 +836,11 @@ bool Search::run(std::vector<int32_t>& cells) {
         const bool grew = sweep(j);
         if (j > 0) unit_ready_ = true;
         if (unit_ready_ && (row(reach_, uy_)[ku_] & unit_bit) != 0) {
-            if (j > 0) return trace(j, cells);
-            straight_trace(cells);
-            return true;
+            return j > 0 ? trace(j, route) : straight_trace(route);
         }
         // Nothing new: the target's whole region is made, without the unit.
         if (!grew) {
-            cells.clear();
+            route.none();
             return true;
         }
         if (work_ > budget_) return false;
@@ -766,7 +852,7 @@ bool Search::run(std::vector<int32_t>& cells) {
     }
     // A level further would pass the wave's reach.
     if (apart_ + 2 * (top_level_ + 1) > wave_top_) {
-        cells.clear();
+        route.none();
         return true;
     }
     return false;
@@ -1017,8 +1103,18 @@ void word_wall_changed(WordWalls& walls, int32_t cell, bool now_blocked) {
 
 bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
                 int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells) {
-    const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(cells);
+    RouteCells route(stride, cells);
+    const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(route);
     // A search over a large box leaves no large scratch behind.
+    scratch.large.reset();
+    return found;
+}
+
+bool word_route_steps(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
+                      WordRouteScratch& scratch, int32_t wave_top, int32_t from, int32_t target,
+                      std::vector<uint8_t>& moves, int32_t& steps) {
+    RouteSteps route(stride, moves, steps);
+    const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(route);
     scratch.large.reset();
     return found;
 }

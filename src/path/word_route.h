@@ -114,6 +114,12 @@ void ready_word_scratch(WordRouteScratch& scratch, size_t words);
 // must be open.
 bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls, WordRouteScratch& scratch,
                 int32_t wave_top, int32_t from, int32_t target, std::vector<int32_t>& cells);
+// The same with the route as its steps, packed as they are read: step i
+// (0 left, 1 right, 2 up, 3 down) in the bits 2 (i mod 4) up of moves[i / 4],
+// and their number in `steps` (none when there is no route).
+bool word_route_steps(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
+                      WordRouteScratch& scratch, int32_t wave_top, int32_t from, int32_t target,
+                      std::vector<uint8_t>& moves, int32_t& steps);
 
 // The routes of several journeys to one target from one search, whose
 // levels are taken relative to `reference` instead of a unit: a cell on a
