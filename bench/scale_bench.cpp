@@ -583,7 +583,7 @@ ScenePlan gen_walled_in() {
 
 ScenePlan gen_step_off() {
     ScenePlan plan{"gen_step_off", 20, generated_side, {"settle", "first", "made", "next", "plain"}, {"stepped_off"},
-                   {{"made", "cost_worst_ms", 2}, {"next", "cost_worst_ms", 2}}, 0, {}};
+                   {{"first", "cost_worst_ms", 2}, {"made", "cost_worst_ms", 2}, {"next", "cost_worst_ms", 2}}, 0, {}};
     plan.run = [](Recorder& r) {
         bench::UnitScene s;
         generated_map(s);
