@@ -220,7 +220,9 @@ TEST(SessionThreads, ACrowdReadOnceAFramePlaysAsWhenEveryPassReadsTheList) {
             out.push_back(state);
             if (!check_questions) out.push_back(screen_hash(std::as_const(h.platform).back_buffer()));
         }
-        if (check_questions) EXPECT_GT(asked, static_cast<size_t>(frames));  // the crowd does ask
+        if (check_questions) {
+            EXPECT_GT(asked, static_cast<size_t>(frames));  // the crowd does ask
+        }
         return out;
     };
     const std::vector<uint64_t> plain = play_crowd(1, Caches::off, false);
