@@ -111,7 +111,9 @@ TEST(GlyphAtlas, EverySmallerSizeOfAFaceEqualsTheRenderersPixels) {
         const AtlasFace& face = atlas->faces[f];
         ++sizes;
         const int32_t number = static_cast<int32_t>(f) + 1;
-        if (!face.name.empty()) ASSERT_TRUE(platform.load_font(number, face.name, 9));
+        if (!face.name.empty()) {
+            ASSERT_TRUE(platform.load_font(number, face.name, 9));
+        }
         const Platform::Font* loaded = platform.loaded_font(face.name.empty() ? -1 : number);
         ASSERT_NE(loaded, nullptr) << face.name;
         const std::unique_ptr<Platform::Font> renderer = resized_font(*loaded, face.pixels);

@@ -28,7 +28,9 @@ TEST(RecordMemory, PiecesAlignedApartAndKeepTheirBytes) {
         for (const size_t bytes : sizes) {
             auto* data = static_cast<unsigned char*>(take_record_memory(bytes));
             ASSERT_NE(data, nullptr);
-            if (bytes <= record_piece_limit) EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 64, 0u) << bytes;
+            if (bytes <= record_piece_limit) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 64, 0u) << bytes;
+            }
             std::memset(data, static_cast<int>(pieces.size() % 251), bytes);
             pieces.push_back({data, bytes});
         }
