@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -195,16 +194,6 @@ std::vector<PathQuestion> in_list_order(const std::vector<std::vector<PathQuesti
     return questions;
 }
 
-// Runs part(0) .. part(count - 1) on the worker crew, or here when there is
-// only one.
-void in_parts(size_t count, const std::function<void(int32_t)>& part) {
-    if (count > 1) {
-        run_tasks(static_cast<int32_t>(count), part);
-    } else if (count == 1) {
-        part(0);
-    }
-}
-
 }  // namespace
 
 // Each part of the list's records gives its own questions on the worker
@@ -213,7 +202,7 @@ std::vector<PathQuestion> route_questions(ObjectLayer& game) {
     const std::vector<ObjectNode*>& order = objects_in_order(game);
     const size_t n = order.size();
     std::vector<std::vector<PathQuestion>> asked((n + depth_keys_a_part - 1) / depth_keys_a_part);
-    in_parts(asked.size(), [&](int32_t k) {
+    run_tasks(static_cast<int32_t>(asked.size()), [&](int32_t k) {
         const size_t first = static_cast<size_t>(k) * depth_keys_a_part, end = std::min(n, first + depth_keys_a_part);
         for (size_t i = first; i < end; ++i) {
             if (i + 16 < end) prefetch_reading(order[i + 16]);
@@ -237,7 +226,7 @@ void read_list_ahead(ObjectLayer& game) {
     const size_t parts = (n + depth_keys_a_part - 1) / depth_keys_a_part;
     std::vector<std::vector<PathQuestion>> asked(parts);
     std::vector<int32_t> largest(parts, -1);
-    in_parts(parts, [&](int32_t k) {
+    run_tasks(static_cast<int32_t>(parts), [&](int32_t k) {
         const size_t first = static_cast<size_t>(k) * depth_keys_a_part, end = std::min(n, first + depth_keys_a_part);
         std::vector<PathQuestion>& mine = asked[static_cast<size_t>(k)];
         int32_t most = -1;

@@ -384,11 +384,7 @@ void sort_objects(ObjectList& list, const TileSet& tiles, size_t scan_budget) {
         }
         largest[static_cast<size_t>(k)] = most;
     };
-    if (parts > 1) {
-        run_tasks(static_cast<int32_t>(parts), key_part);
-    } else {
-        key_part(0);
-    }
+    run_tasks(static_cast<int32_t>(parts), key_part);
     term.hold(*std::max_element(largest.begin(), largest.end()));
     sort_on_keys(list, scan_budget);
 }
