@@ -255,10 +255,11 @@ private:
         const int32_t along = mirrored_ ? span_ - x : x;
         return across_ ? along * stride_ + y : y * stride_ + along;
     }
-    int32_t& span_lo(uint64_t* fresh, int32_t y) {
-        return scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + (fresh == fresh1_ || fresh == levels_)) * 2];
+    // The span of words row y's new cells of a level lie in, by the level's
+    // oddness: the first and the last (none when the first is the larger).
+    int32_t* span(int32_t odd, int32_t y) {
+        return &scratch_.spans[(static_cast<size_t>(y - by0_ + 1) * 2 + static_cast<size_t>(odd)) * 2];
     }
-    int32_t& span_hi(uint64_t* fresh, int32_t y) { return (&span_lo(fresh, y))[1]; }
     // Row y has no new cells in either level.
     void no_spans(int32_t y) {
         int32_t* const s = &scratch_.spans[static_cast<size_t>(y - by0_ + 1) * 4];
@@ -268,11 +269,12 @@ private:
     void choose_box();
     void cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1);
+    void zero_rows(uint64_t* rows, int32_t y0, int32_t y1, int32_t k0, int32_t k1);
     void prefetch_open(int32_t y, int32_t k0, int32_t k1) const;
     int64_t odd_cells() const;
     void first_level();
-    void level_row(int32_t y, int32_t from1, int32_t from2);
-    void fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi);
+    template <bool Count, bool Odd>
+    void level_rows(int32_t top, int32_t bottom);
     bool sweep(int32_t j);
     bool in_level(int32_t x, int32_t y, int32_t level) const;
     template <class Route>
@@ -384,6 +386,7 @@ private:
     uint64_t fresh_any_ = 0;
     std::vector<int32_t>& before_rows_ = scratch_.rows[0];  // the rows with new cells of the level before
     std::vector<int32_t>& now_rows_ = scratch_.rows[1];     // and of this one
+    int32_t before_n_ = 0, now_n_ = 0;                      // how many
 };
 
 // The highest level is the wave's reach or 255, and the work the levels
@@ -416,8 +419,9 @@ void Search::choose_box() {
     }
     scratch_.spans.resize(static_cast<size_t>(nyb_) * 4);
     scratch_.marks.assign(static_cast<size_t>(nyb_), -1);
-    before_rows_.clear();
-    now_rows_.clear();
+    // A level has new cells in each row at most once.
+    before_rows_.resize(static_cast<size_t>(nyb_));
+    now_rows_.resize(static_cast<size_t>(nyb_));
     const int32_t pu = ux_ + 64;
     ku_ = pu >> 6;
     to_unit_ = ~uint64_t{0} >> (63 - (pu & 63));
@@ -426,6 +430,16 @@ void Search::choose_box() {
 
 void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) {
     if (k0 <= k1) std::memset(row(rows, y) + k0, 0, sizeof(uint64_t) * static_cast<size_t>(k1 - k0 + 1));
+}
+
+// Words k0..k1 of rows y0..y1 and the words between them: the box's rows
+// lie one after the other, so one call clears them all. The words between
+// lie outside the part of the box made ready, which is made ready before it
+// is read.
+void Search::zero_rows(uint64_t* rows, int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
+    if (y0 > y1 || k0 > k1) return;
+    const size_t words = static_cast<size_t>(y1 - y0) * static_cast<size_t>(nwb_) + static_cast<size_t>(k1 - k0 + 1);
+    std::memset(row(rows, y0) + k0, 0, sizeof(uint64_t) * words);
 }
 
 // Asks for the cache lines of words k0..k1 of a row of the walls, 8 words
@@ -442,79 +456,29 @@ void Search::prefetch_open(int32_t y, int32_t k0, int32_t k1) const {
 // for the first time it would otherwise wait for each row in turn.
 void Search::cover(int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
     y0 = std::max(y0, by0_ - 1), y1 = std::min(y1, by1_ + 1), k0 = std::max(k0, bk0_ - 1), k1 = std::min(k1, bk1_ + 1);
-    const auto ready = [&](int32_t y, int32_t ka, int32_t kb) {
-        if (y < cy0_ || y > cy1_) no_spans(y);
-        prefetch_open(y, ka, kb);
-        zero(reach_, y, ka, kb);
-        if (fresh0_ready_) zero(fresh0_, y, ka, kb);
-        if (fresh1_ready_) zero(fresh1_, y, ka, kb);
-        if (odd_ready_) zero(levels_, y, ka, kb);
+    // Rows ya..yb, words ka..kb, none of them ready yet.
+    const auto ready = [&](int32_t ya, int32_t yb, int32_t ka, int32_t kb) {
+        for (int32_t y = ya; y <= yb; ++y) prefetch_open(y, ka, kb);
+        zero_rows(reach_, ya, yb, ka, kb);
+        if (fresh0_ready_) zero_rows(fresh0_, ya, yb, ka, kb);
+        if (fresh1_ready_) zero_rows(fresh1_, ya, yb, ka, kb);
+        if (odd_ready_) zero_rows(levels_, ya, yb, ka, kb);
     };
-    const bool wider = k0 < ck0_ || k1 > ck1_;
-    for (int32_t y = y0; y <= y1; ++y) {
-        if (y < cy0_ || y > cy1_) {
-            ready(y, k0, k1);
-        } else if (wider) {
-            ready(y, k0, ck0_ - 1);
-            ready(y, ck1_ + 1, k1);
-        } else {
-            y = cy1_;  // the rows ready already stay so
+    const bool any_ready = cy0_ <= cy1_;
+    const int32_t above = any_ready ? std::min(y1, cy0_ - 1) : y1;
+    for (int32_t y = y0; y <= above; ++y) no_spans(y);
+    ready(y0, above, k0, k1);
+    if (any_ready) {
+        for (int32_t y = std::max(y0, cy1_ + 1); y <= y1; ++y) no_spans(y);
+        ready(std::max(y0, cy1_ + 1), y1, k0, k1);
+        if (k0 < ck0_ || k1 > ck1_) {
+            for (int32_t y = std::max(y0, cy0_); y <= std::min(y1, cy1_); ++y) {
+                ready(y, y, k0, ck0_ - 1);
+                ready(y, y, ck1_ + 1, k1);
+            }
         }
     }
     cy0_ = y0, cy1_ = y1, ck0_ = k0, ck1_ = k1;
-}
-
-// The new cells of row y (whose seeds are in seed_[lo..hi]) reach sideways
-// towards the unit's column over open cells not made yet; they go into the
-// level's new cells and the cells made, and the row's span.
-void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo, int32_t hi) {
-    const uint64_t* const o = open_row(y);
-    uint64_t* const r = row(reach_, y);
-    uint64_t* const f = row(now_, y);
-    // The span shrinks to the words that hold new cells. The unit's word is
-    // filled from both sides, from below its own cell and from above it: the
-    // second fill leaves out what the first made.
-    int32_t first = kb_ + 2, last = ka_ - 2;
-    int64_t cells = 0;
-    // The odd levels up to thin_after are counted at once (odd_cells).
-    const bool count = level_ > thin_after || (level_ & 1) == 0;
-    const auto put = [&](int32_t k, uint64_t fill) {
-        f[k] |= fill;
-        r[k] |= fill;
-        if (fill != 0) first = std::min(first, k), last = std::max(last, k), cells += count ? cell_count(fill) : 0;
-    };
-    uint64_t carry = 0;
-    // Past the seeds' words only a carry goes on.
-    for (int32_t k = lo; k <= ku_ && (k <= hi || carry != 0); ++k) {
-        uint64_t room = o[k] & ~r[k];
-        if (k == ku_) room &= to_unit_;
-        const uint64_t fill = fill_up(((k <= hi ? seed_words[k] : 0) | carry) & room, room);
-        put(k, fill);
-        carry = fill >> 63;
-    }
-    carry = 0;
-    for (int32_t k = hi; k >= ku_ && (k >= lo || carry != 0); --k) {
-        uint64_t room = o[k] & ~r[k];
-        if (k == ku_) room &= from_unit_;
-        const uint64_t fill = fill_down(((k >= lo ? seed_words[k] : 0) | carry << 63) & room, room);
-        put(k, fill);
-        carry = fill & 1;
-    }
-    fresh_cells_ += cells;
-    if (first > last) {
-        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
-        return;
-    }
-    const uint64_t any = 1;
-    // The new cells of odd levels (the first's are made there).
-    if ((level_ & 1) != 0 && now_ != levels_) {
-        uint64_t* const odd = row(levels_, y);
-        for (int32_t k = first; k <= last; ++k) odd[k] |= f[k];
-    }
-    fresh_any_ |= any;
-    work_ += last - first + 1;
-    now_rows_.push_back(y);
-    span_lo(now_, y) = first, span_hi(now_, y) = last;
 }
 
 // Level 0: the target and what it reaches by steps towards the unit, all
@@ -525,160 +489,285 @@ void Search::fill_towards_unit(int32_t y, const uint64_t* seed_words, int32_t lo
 // empty; the rest of the box is made ready when a level after it needs it.
 void Search::first_level() {
     ya_ = y0_, yb_ = y1_, ka_ = word_of(x0_), kb_ = word_of(x1_);
-    const int32_t step = uy_ >= ty_ ? 1 : -1;
-    zero(reach_, ty_ - step, ka_ - 1, kb_ + 1);
-    no_spans(ty_ - step);
+    // The unit's column is the rectangle's last (the target's lies at or
+    // below it), so its word is the last one swept.
+    const int32_t ka = ka_, kb = kb_, uy = uy_, ty = ty_;
+    const uint64_t to_unit = to_unit_;
+    const int32_t step = uy >= ty ? 1 : -1;
+    const ptrdiff_t reach_step = step * static_cast<ptrdiff_t>(nwb_);
+    const ptrdiff_t open_step = step * static_cast<ptrdiff_t>(row_words_);
+    zero(reach_, ty - step, ka - 1, kb + 1);
+    no_spans(ty - step);
+    // The guard row before the target's holds the target while the target's
+    // row is swept, as if the target were below a cell of the row before.
+    uint64_t* const guard = row(reach_, ty - step);
     const int32_t kt = word_of(tx_);
-    const uint64_t target_bit = uint64_t{1} << ((tx_ + 64) & 63);
-    const uint64_t* before = row(reach_, ty_ - step);
-    int32_t y = ty_;
-    for (;; y += step) {
-        const uint64_t* const o = open_row(y);
-        uint64_t* const r = row(reach_, y);
-        const uint64_t seed = y == ty_ ? target_bit : 0;
-        r[ka_ - 1] = r[kb_ + 1] = 0;
-        no_spans(y);
+    guard[kt] = uint64_t{1} << ((tx_ + 64) & 63);
+    const uint64_t* before = guard;
+    const uint64_t* o = open_row(ty);
+    uint64_t* r = row(reach_, ty);
+    int32_t* spans = span(0, ty);
+    int32_t* const out = now_rows_.data();
+    int32_t rows = 0, swept = 0;
+    int32_t y = ty;
+    for (;; y += step, o += open_step, r += reach_step, spans += 4 * step) {
+        ++swept;
+        r[ka - 1] = r[kb + 1] = 0;
+        spans[0] = spans[2] = 0, spans[1] = spans[3] = -1;
         uint64_t carry = 0, any = 0;
         // Towards the unit is towards higher bits, up to its word.
-        for (int32_t k = ka_; k <= kb_; ++k) {
-            const uint64_t room = k == ku_ ? o[k] & to_unit_ : o[k];
-            const uint64_t fill = fill_up((before[k] | carry | (k == kt ? seed : 0)) & room, room);
+        for (int32_t k = ka; k < kb; ++k) {
+            const uint64_t room = o[k];
+            const uint64_t fill = fill_up((before[k] | carry) & room, room);
             r[k] = fill;
             carry = fill >> 63;
             any |= fill;
         }
-        work_ += kb_ - ka_ + 1;
+        const uint64_t room = o[kb] & to_unit;
+        const uint64_t fill = fill_up((before[kb] | carry) & room, room);
+        r[kb] = fill;
+        any |= fill;
         before = r;
         if (any == 0) break;
-        now_rows_.push_back(y);
-        span_lo(reach_, y) = ka_, span_hi(reach_, y) = kb_;
-        fresh_any_ = 1;
-        if (y == uy_) {
+        out[rows++] = y;
+        spans[0] = ka, spans[1] = kb;
+        if (y == uy) {
             // The guard row beyond the unit's.
-            zero(reach_, y + step, ka_ - 1, kb_ + 1);
+            zero(reach_, y + step, ka - 1, kb + 1);
             no_spans(y + step);
             y += step;
             break;
         }
     }
+    guard[kt] = 0;
+    work_ += static_cast<int64_t>(swept) * (kb - ka + 1);
+    now_n_ = rows;
+    fresh_any_ = rows > 0 ? 1 : 0;
     // Made ready: the rows from the guard row before the target's to the
     // last one reached (or the guard row after the unit's), which is empty.
-    cy0_ = std::min(ty_ - step, y), cy1_ = std::max(ty_ - step, y), ck0_ = ka_ - 1, ck1_ = kb_ + 1;
-    unit_ready_ = cy0_ <= uy_ && uy_ <= cy1_;
+    cy0_ = std::min(ty - step, y), cy1_ = std::max(ty - step, y), ck0_ = ka - 1, ck1_ = kb + 1;
+    unit_ready_ = cy0_ <= uy && uy <= cy1_;
 }
 
-// Level j > 0 in row y: the neighbours of the level before's new cells and
-// the cells below this level's new cells of rows from1 and from2, and what
-// they reach.
-void Search::level_row(int32_t y, int32_t from1, int32_t from2) {
-    int32_t lo = kb_ + 1, hi = ka_ - 1;
-    const auto take = [&](uint64_t* rows, int32_t row, int32_t widen) {
-        const int32_t l = span_lo(rows, row), h = span_hi(rows, row);
-        if (l > h) return;
-        lo = std::min(lo, l - widen), hi = std::max(hi, h + widen);
+// Level j > 0 over rows top..bottom: in each row the neighbours of the level
+// before's new cells and the cells below (above) this level's new cells of
+// the row before it towards the unit's, and what they reach sideways
+// towards the unit's column over open cells not made yet. They go into the
+// level's new cells, the cells made, the row's span and, for odd levels
+// from the third, the bit row of odd levels; Count says whether they are
+// counted.
+template <bool Count, bool Odd>
+void Search::level_rows(int32_t top, int32_t bottom) {
+    // Copied, so that they stay in registers while the rows are written.
+    const int32_t ka = ka_, kb = kb_, ku = ku_, uy = uy_, level = level_;
+    const uint64_t to_unit = to_unit_, from_unit = from_unit_;
+    const ptrdiff_t nwb = nwb_;
+    const ptrdiff_t off = static_cast<ptrdiff_t>(1 - by0_) * nwb - (bk0_ - 1);
+    const ptrdiff_t span_off = static_cast<ptrdiff_t>(1 - by0_) * 4;
+    const ptrdiff_t open_words = row_words_;
+    const uint64_t* const open = open_;
+    uint64_t* const reach = reach_;
+    uint64_t* const now = now_;
+    const uint64_t* const before = before_;
+    uint64_t* const odd_rows = levels_;
+    uint64_t* const seeds = seed_;
+    int32_t* const spans = scratch_.spans.data();
+    const int32_t* const marks = scratch_.marks.data() + (1 - by0_);
+    int32_t* const out = now_rows_.data();
+    const int32_t odd = level & 1;
+    // Level 1's level before is the cells made, which its fill changes as
+    // it goes: its seeds are read before the row is filled.
+    const bool seeds_first = before == reach;
+    int32_t rows = 0;
+    int64_t cells = 0, work = 0;
+    const auto span_of = [&](int32_t parity, int32_t y) { return spans + (4 * static_cast<ptrdiff_t>(y) + span_off + 2 * parity); };
+    const auto at = [&](auto* plane, int32_t y) { return plane + (static_cast<ptrdiff_t>(y) * nwb + off); };
+    const auto one_row = [&](int32_t y, int32_t from1, int32_t from2) {
+        int32_t* const mine = span_of(odd, y);
+        int32_t lo = kb + 1, hi = ka - 1;
+        const uint64_t* const p = at(before, y);
+        {
+            // The row's own new cells reach a word further only from its ends.
+            const int32_t* const s = span_of(odd ^ 1, y);
+            if (s[0] <= s[1]) lo = s[0] - static_cast<int32_t>(p[s[0]] & 1), hi = s[1] + static_cast<int32_t>(p[s[1]] >> 63);
+        }
+        const auto take = [&](const int32_t* s) {
+            const bool any = s[0] <= s[1];
+            lo = any && s[0] < lo ? s[0] : lo;
+            hi = any && s[1] > hi ? s[1] : hi;
+        };
+        take(span_of(odd ^ 1, y - 1));
+        take(span_of(odd ^ 1, y + 1));
+        take(span_of(odd, from1));
+        take(span_of(odd, from2));
+        lo = std::max(lo, ka), hi = std::min(hi, kb);
+        if (lo > hi) {
+            mine[0] = 0, mine[1] = -1;
+            return;
+        }
+        const uint64_t* const a = at(now, from1);
+        const uint64_t* const b = at(now, from2);
+        const uint64_t* const o = open + static_cast<ptrdiff_t>(y) * open_words;
+        uint64_t* const r = at(reach, y);
+        uint64_t* const f = at(now, y);
+        uint64_t* const odd_row = at(odd_rows, y);
+        int32_t first = kb + 2, last = ka - 2;
+        const auto put = [&](int32_t k, uint64_t fill) {
+            f[k] |= fill;
+            r[k] |= fill;
+            if constexpr (Odd) odd_row[k] |= fill;
+            const bool any = fill != 0;
+            first = any && k < first ? k : first;
+            last = any && k > last ? k : last;
+            if constexpr (Count) cells += cell_count(fill);
+        };
+        // The seeds reach sideways towards the unit's column: up to its word
+        // towards higher bits, beyond it towards lower ones. The unit's word
+        // is filled from both sides, from below its own cell and from above
+        // it: the second fill leaves out what the first made. Past the
+        // seeds' words only a carry goes on.
+        const auto fill_row = [&](int32_t lo, int32_t hi, const auto& seed) {
+            uint64_t carry = 0;
+            int32_t k = lo;
+            for (const int32_t end = std::min(hi, ku); k <= end; ++k) {
+                const uint64_t room = o[k] & ~r[k] & (k == ku ? to_unit : ~uint64_t{0});
+                const uint64_t fill = fill_up((seed(k) | carry) & room, room);
+                put(k, fill);
+                carry = fill >> 63;
+            }
+            for (; carry != 0 && k <= ku; ++k) {
+                const uint64_t room = o[k] & ~r[k] & (k == ku ? to_unit : ~uint64_t{0});
+                const uint64_t fill = fill_up(carry & room, room);
+                put(k, fill);
+                carry = fill >> 63;
+            }
+            carry = 0;
+            k = hi;
+            for (const int32_t end = std::max(lo, ku); k >= end; --k) {
+                const uint64_t room = o[k] & ~r[k] & (k == ku ? from_unit : ~uint64_t{0});
+                const uint64_t fill = fill_down((seed(k) | carry << 63) & room, room);
+                put(k, fill);
+                carry = fill & 1;
+            }
+            for (; carry != 0 && k >= ku; --k) {
+                const uint64_t room = o[k] & ~r[k] & (k == ku ? from_unit : ~uint64_t{0});
+                const uint64_t fill = fill_down((carry << 63) & room, room);
+                put(k, fill);
+                carry = fill & 1;
+            }
+        };
+        // The neighbours of the level before's new cells, and the cells
+        // below (above) this level's new cells of the rows before.
+        const ptrdiff_t down = nwb;
+        const auto seed_at = [&](int32_t k) {
+            const uint64_t m = p[k];
+            return m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - down] | p[k + down] | a[k] |
+                   b[k];
+        };
+        if (from1 == from2 && marks[y] != level) {
+            // Away from the level before's new cells a row's seeds are the
+            // cells beside this level's new cells of the row before it.
+            fill_row(lo, hi, [&](int32_t k) { return a[k]; });
+        } else if (seeds_first) {
+            // Seeds on walls or on cells made already reach nothing: only the
+            // words from the first to the last with other seeds are filled
+            // from.
+            int32_t useful_lo = hi + 1, useful_hi = lo - 1;
+            for (int32_t k = lo; k <= hi; ++k) {
+                const uint64_t seed = seed_at(k);
+                seeds[k] = seed;
+                const bool useful = (seed & o[k] & ~r[k]) != 0;
+                useful_lo = useful_lo > hi && useful ? k : useful_lo;
+                useful_hi = useful ? k : useful_hi;
+            }
+            fill_row(useful_lo, useful_hi, [&](int32_t k) { return seeds[k]; });
+        } else {
+            fill_row(lo, hi, seed_at);
+        }
+        if (first > last) {
+            mine[0] = 0, mine[1] = -1;
+            return;
+        }
+        work += last - first + 1;
+        out[rows++] = y;
+        mine[0] = first, mine[1] = last;
     };
-    {
-        // The row's own new cells reach a word further only from its ends.
-        const uint64_t* const p = row(before_, y);
-        const int32_t l = span_lo(before_, y), h = span_hi(before_, y);
-        if (l <= h) lo = l - static_cast<int32_t>(p[l] & 1), hi = h + static_cast<int32_t>(p[h] >> 63);
+    // A row beside none of the level before's new cells and below (above)
+    // no new cells of this level has nothing to make.
+    const auto quiet = [&](int32_t y, int32_t from) {
+        const int32_t* const s = span_of(odd, from);
+        return marks[y] != level && s[0] > s[1];
+    };
+    // Above the unit each row takes the cells below the row above; the
+    // guard row above the sweep has none.
+    for (int32_t y = top; y < uy; ++y) {
+        if (!quiet(y, y - 1)) {
+            one_row(y, y - 1, y - 1);
+        } else {
+            int32_t* const s = span_of(odd, y);
+            s[0] = 0, s[1] = -1;
+        }
     }
-    take(before_, y - 1, 0);
-    take(before_, y + 1, 0);
-    take(now_, from1, 0);
-    take(now_, from2, 0);
-    lo = std::max(lo, ka_), hi = std::min(hi, kb_);
-    if (lo > hi) {
-        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
-        return;
+    for (int32_t y = bottom; y > uy; --y) {
+        if (!quiet(y, y + 1)) {
+            one_row(y, y + 1, y + 1);
+        } else {
+            int32_t* const s = span_of(odd, y);
+            s[0] = 0, s[1] = -1;
+        }
     }
-    const uint64_t* const a = row(now_, from1);
-    // Away from the level before's new cells a row's seeds are the cells
-    // beside this level's new cells of the row before it: its words serve
-    // as they are.
-    if (from1 == from2 && scratch_.marks[static_cast<size_t>(y - by0_ + 1)] != level_) {
-        fill_towards_unit(y, a, lo, hi);
-        return;
-    }
-    const uint64_t* const p = row(before_, y);
-    const uint64_t* const b = row(now_, from2);
-    // Signed, so that the row above is reached by a negative offset.
-    const ptrdiff_t row = nwb_;
-    // Seeds on walls or on cells made already reach nothing: only the words
-    // from the first to the last with other seeds are filled from.
-    const uint64_t* const o = open_row(y);
-    const uint64_t* const r = this->row(reach_, y);
-    int32_t first = hi + 1, last = lo - 1;
-    for (int32_t k = lo; k <= hi; ++k) {
-        const uint64_t m = p[k];
-        const uint64_t seed =
-            m | (m << 1) | (p[k - 1] >> 63) | (m >> 1) | (p[k + 1] << 63) | p[k - row] | p[k + row] | a[k] | b[k];
-        seed_[k] = seed;
-        const bool useful = (seed & o[k] & ~r[k]) != 0;
-        first = first > hi && useful ? k : first;
-        last = useful ? k : last;
-    }
-    lo = first, hi = last;
-    if (lo > hi) {
-        span_lo(now_, y) = 0, span_hi(now_, y) = -1;
-        return;
-    }
-    fill_towards_unit(y, seed_, lo, hi);
+    one_row(uy, uy - 1, uy + 1);
+    fresh_cells_ += cells;
+    work_ += work + (bottom - top + 1);
+    now_n_ = rows;
+    fresh_any_ = rows > 0 ? 1 : 0;
 }
 
 // Makes level j; answers whether it has new cells.
 bool Search::sweep(int32_t j) {
-    fresh_any_ = 0;
     level_ = j;
     if (j == 0) {
         first_level();
-        before_rows_.swap(now_rows_);
-        return fresh_any_ != 0;
-    }
-    ya_ = std::max(by0_, y0_ - j), yb_ = std::min(by1_, y1_ + j);
-    ka_ = word_of(std::max(bx0_, x0_ - j)), kb_ = word_of(std::min(bx1_, x1_ + j));
-    // What a level first needs is made ready where the box is ready so far.
-    if (j == 1) {
-        for (int32_t y = cy0_; y <= cy1_; ++y) zero(levels_, y, ck0_, ck1_);
-        odd_ready_ = true;
-    }
-    if (j == 2 || j == 3) {
-        uint64_t* const rows = j == 2 ? fresh0_ : fresh1_;
-        for (int32_t y = cy0_; y <= cy1_; ++y) zero(rows, y, ck0_, ck1_);
-        (j == 2 ? fresh0_ready_ : fresh1_ready_) = true;
-    }
-    cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
-    // Rows farther from the unit than the level before's new cells get
-    // nothing.
-    int32_t top = uy_, bottom = uy_;
-    for (const int32_t y : before_rows_) top = std::min(top, y - 1), bottom = std::max(bottom, y + 1);
-    top = std::max(top, ya_), bottom = std::min(bottom, yb_);
-    // Above the unit each row takes the cells below the row above; the
-    // guard row above the sweep has none.
-    // A row beside none of the level before's new cells and below (above)
-    // no new cells of this level has nothing to make.
-    for (const int32_t y : before_rows_)
-        for (int32_t r = y - 1; r <= y + 1; ++r) scratch_.marks[static_cast<size_t>(r - by0_ + 1)] = j;
-    const auto quiet = [&](int32_t y, int32_t from) {
-        return scratch_.marks[static_cast<size_t>(y - by0_ + 1)] != j && span_lo(now_, from) > span_hi(now_, from);
-    };
-    for (int32_t y = top; y < uy_; ++y)
-        if (!quiet(y, y - 1)) level_row(y, y - 1, y - 1);
-        else span_lo(now_, y) = 0, span_hi(now_, y) = -1;
-    for (int32_t y = bottom; y > uy_; --y)
-        if (!quiet(y, y + 1)) level_row(y, y + 1, y + 1);
-        else span_lo(now_, y) = 0, span_hi(now_, y) = -1;
-    level_row(uy_, uy_ - 1, uy_ + 1);
-    work_ += bottom - top + 1;
-    // The level before's new cells are cleared for the next level.
-    for (const int32_t y : before_rows_) {
-        int32_t& lo = span_lo(before_, y);
-        int32_t& hi = span_hi(before_, y);
-        if (before_ != reach_ && before_ != levels_) zero(before_, y, lo, hi);
-        lo = 0, hi = -1;
+    } else {
+        ya_ = std::max(by0_, y0_ - j), yb_ = std::min(by1_, y1_ + j);
+        ka_ = word_of(std::max(bx0_, x0_ - j)), kb_ = word_of(std::min(bx1_, x1_ + j));
+        // What a level first needs is made ready where the box is ready so far.
+        if (j == 1) {
+            zero_rows(levels_, cy0_, cy1_, ck0_, ck1_);
+            odd_ready_ = true;
+        }
+        if (j == 2 || j == 3) {
+            zero_rows(j == 2 ? fresh0_ : fresh1_, cy0_, cy1_, ck0_, ck1_);
+            (j == 2 ? fresh0_ready_ : fresh1_ready_) = true;
+        }
+        cover(ya_ - 1, yb_ + 1, ka_ - 1, kb_ + 1);
+        // Rows farther from the unit than the level before's new cells get
+        // nothing.
+        const int32_t* const before_rows = before_rows_.data();
+        const int32_t n = before_n_;
+        int32_t top = uy_, bottom = uy_;
+        for (int32_t i = 0; i < n; ++i) top = std::min(top, before_rows[i] - 1), bottom = std::max(bottom, before_rows[i] + 1);
+        top = std::max(top, ya_), bottom = std::min(bottom, yb_);
+        int32_t* const marks = scratch_.marks.data() + (1 - by0_);
+        for (int32_t i = 0; i < n; ++i) marks[before_rows[i] - 1] = marks[before_rows[i]] = marks[before_rows[i] + 1] = j;
+        const bool count = j > thin_after || (j & 1) == 0;
+        const bool odd = (j & 1) != 0 && now_ != levels_;
+        if (count)
+            odd ? level_rows<true, true>(top, bottom) : level_rows<true, false>(top, bottom);
+        else
+            odd ? level_rows<false, true>(top, bottom) : level_rows<false, false>(top, bottom);
+        // The level before's new cells are cleared for the next level.
+        const int32_t parity = (j - 1) & 1;
+        const bool clear = before_ != reach_ && before_ != levels_;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t* const s = span(parity, before_rows[i]);
+            if (clear) zero(before_, before_rows[i], s[0], s[1]);
+            s[0] = 0, s[1] = -1;
+        }
     }
     before_rows_.swap(now_rows_);
-    now_rows_.clear();
+    before_n_ = now_n_;
+    now_n_ = 0;
     return fresh_any_ != 0;
 }
 
@@ -846,7 +935,7 @@ bool Search::run(Route& route) {
         if (work_ > budget_) return false;
         // Levels that add a cell or two a row, as along a corridor or round
         // the end of a long wall, go faster cell by cell.
-        fresh_rows_ += j > 0 ? static_cast<int64_t>(before_rows_.size()) : 0;
+        fresh_rows_ += j > 0 ? static_cast<int64_t>(before_n_) : 0;
         if (j == thin_after) fresh_cells_ += odd_cells();
         if (j >= thin_after && fresh_cells_ < 4 * fresh_rows_) return false;
     }
