@@ -62,7 +62,7 @@ constexpr size_t ref_node = 64, key_node = 48;
 // out-of-reach journeys, the demand by target and the routes off buildings'
 // tiles.
 size_t note_bytes(const PathCaches& c) {
-    return (c.no_route.size() + c.demand.size()) * key_node + c.step_offs.size() * ref_node;
+    return c.no_route.size() * key_node + c.demand.bytes() + c.step_offs.size() * ref_node;
 }
 
 // The journeys besides one for each live route (which route_cost counts).
@@ -543,18 +543,17 @@ std::unordered_map<int32_t, int32_t> plan_groups(const MapGrid& grid, const Path
     return groups;
 }
 
+uint64_t demand_key(int32_t target) { return static_cast<uint32_t>(target); }
+
 // Journeys to the target that were given routes so far.
-int64_t demand_of(const PathCaches& c, int32_t target) {
-    const auto it = c.demand.find(target);
-    return it == c.demand.end() ? 0 : it->second;
-}
+int64_t demand_of(const PathCaches& c, int32_t target) { return c.demand.value_or(demand_key(target), 0); }
 
 // --- routes
 
 // A target that a route was found for: journeys there may get a field.
 void note_demand(PathCaches& c, int32_t target) {
     if (c.demand.size() >= demand_limit) c.demand.clear();
-    ++c.demand[target];
+    ++c.demand[demand_key(target)];
 }
 
 void free_route(PathCaches& c, uint32_t i) {
@@ -959,7 +958,9 @@ int32_t find_route(const MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t
     note_demand(c, target);
     if (r.steps > 0) {
         if (by_cells) find_cut(c, grid.stride(), wave_top, r, target);
-        const uint32_t i = keep_route(c, std::move(r), target);
+        // The unit takes the first step at once: its journey waits on the
+        // next tile, and none is left on this one.
+        const uint32_t i = store_new_route(c, std::move(r), target);
         c.journeys.erase(journey_key(from, target));
         next = advance(c, grid.stride(), i, 0, from);
     }
@@ -1125,6 +1126,15 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
     ++c.clock;
     const int32_t stride = grid.stride();
     const int32_t from = grid.cell_number(from_x, from_y), target = grid.cell_number(to_x, to_y);
+    // What the checks below read lies in lines far apart: asked for
+    // together, their misses overlap.
+    __builtin_prefetch(&c.walls[static_cast<size_t>(target)]);
+    __builtin_prefetch(&c.walls[static_cast<size_t>(from - stride)]);
+    __builtin_prefetch(&c.walls[static_cast<size_t>(from + stride)]);
+    __builtin_prefetch(&c.regions.at(from));
+    __builtin_prefetch(&c.regions.at(target));
+    c.journeys.prefetch(journey_key(from, target));
+    c.demand.prefetch(demand_key(target));
     if (c.walls[static_cast<size_t>(target)] != 0) return 0;
     // A unit walled in on its tile, or in another region than the target,
     // needs no search.
@@ -1142,8 +1152,8 @@ int32_t journey_step(MapGrid& grid, PathCaches& c, int32_t wave_top, int32_t fro
             // change that, and that would have dropped the note.
             if (next < 0 && c.no_route.erase(journey_key(from, target)) != 0) return 0;
             // Enough journeys to a target get a field that serves them all.
-            if (next < 0 && c.demand.count(target) != 0 &&
-                field_pays(grid, c, from, target, demand_of(c, target) + 1))
+            const int64_t demand = next < 0 ? demand_of(c, target) : 0;
+            if (demand != 0 && field_pays(grid, c, from, target, demand + 1))
                 f = build_field(grid, c, wave_top, field_reach(grid, c, from, target), target);
             if (next < 0 && f == nullptr) next = find_route(grid, c, wave_top, from, target);
         }

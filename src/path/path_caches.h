@@ -267,16 +267,17 @@ struct RouteRef {
     uint32_t others = 0;
 };
 
-// (tile, target) -> the journey waiting there, in one array with open
-// addressing: a lookup reads a line or two of it, not a bucket and then a
-// node of its own, which with a hundred thousand journeys walking is a miss
-// of the caches each. Entries are kept in the slots from their hash on
-// without a gap, so that a slot's removal moves up the ones after it.
-class JourneyTable {
+// A 64-bit key -> a value, in one array with open addressing: a lookup
+// reads a line or two of it, not a bucket and then a node of its own, which
+// with a hundred thousand journeys walking is a miss of the caches each.
+// Entries are kept in the slots from their hash on without a gap, so that a
+// slot's removal moves up the ones after it.
+template <class Value>
+class KeyTable {
 public:
     struct Entry {
         uint64_t first = free_key;  // the key, free_key in a free slot
-        RouteRef second;
+        Value second{};
     };
     static constexpr uint64_t free_key = ~uint64_t{0};
 
@@ -307,22 +308,27 @@ public:
         return i == none ? end() : iterator{&slots_[i], slots_.data() + slots_.size()};
     }
     size_t count(uint64_t key) const { return locate(key) == none ? 0 : 1; }
-    // The entry of the key, made with `ref` when there was none; and whether
-    // it was made.
-    std::pair<iterator, bool> try_emplace(uint64_t key, const RouteRef& ref) {
+    // The value of the key, or `absent` when it has none.
+    Value value_or(uint64_t key, Value absent) const {
+        const size_t i = locate(key);
+        return i == none ? absent : slots_[i].second;
+    }
+    // The entry of the key, made with `value` when there was none; and
+    // whether it was made.
+    std::pair<iterator, bool> try_emplace(uint64_t key, const Value& value) {
         if ((count_ + 1) * 4 > slots_.size() * 3) grow();
         size_t i = home(key);
         for (; slots_[i].first != free_key; i = (i + 1) & mask())
             if (slots_[i].first == key) return {{&slots_[i], slots_.data() + slots_.size()}, false};
-        slots_[i] = {key, ref};
+        slots_[i] = {key, value};
         ++count_;
         return {{&slots_[i], slots_.data() + slots_.size()}, true};
     }
-    RouteRef& operator[](uint64_t key) { return try_emplace(key, RouteRef{}).first->second; }
+    Value& operator[](uint64_t key) { return try_emplace(key, Value{}).first->second; }
     void erase(iterator it) { remove(static_cast<size_t>(&*it - slots_.data())); }
     void erase(uint64_t key) {
-        const iterator it = find(key);
-        if (it != end()) erase(it);
+        const size_t i = locate(key);
+        if (i != none) remove(i);
     }
     template <class Gone>
     void erase_if(Gone gone) {
@@ -334,6 +340,10 @@ public:
     void clear() {
         slots_.clear();
         count_ = 0;
+    }
+    // Asks for the line of the key's home slot ahead of a lookup.
+    void prefetch(uint64_t key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
     }
     size_t bytes() const { return slots_.capacity() * sizeof(Entry); }
 
@@ -373,6 +383,9 @@ private:
     std::vector<Entry> slots_;
     size_t count_ = 0;
 };
+
+// (tile, target) -> the journey waiting there.
+using JourneyTable = KeyTable<RouteRef>;
 
 struct PathCaches {
     // --- the literal wave's scratch
@@ -426,8 +439,9 @@ struct PathCaches {
     // (building tile, target) -> the shared route from there, for the units
     // made on a blocked tile that step off it.
     std::unordered_map<uint64_t, RouteRef> step_offs;
-    // Targets routes were found for: a second journey there gets a field.
-    std::unordered_map<int32_t, uint32_t> demand;
+    // Targets routes were found for, with how many: a second journey there
+    // gets a field.
+    KeyTable<uint32_t> demand;
     // Cuts found on the routes the cell-by-cell search had to find, and the
     // cells found to be none; what they take, within their own room.
     std::vector<Cut> cuts;

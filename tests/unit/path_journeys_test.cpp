@@ -449,6 +449,8 @@ TEST(PathJourneyTable, HoldsWhatAMapHolds) {
                 const auto it = table.find(key);
                 ASSERT_EQ(it != table.end(), map.count(key) == 1);
                 EXPECT_EQ(table.count(key), map.count(key));
+                EXPECT_EQ(table.value_or(key, RouteRef{0, ~0u, 0, 0}).position,
+                          map.count(key) == 1 ? map[key] : ~0u);
                 if (it != table.end()) {
                     EXPECT_EQ(it->second.position, map[key]);
                     table.erase(it);
