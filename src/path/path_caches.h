@@ -143,7 +143,8 @@ struct Cut {
 
 // The tiles a journey walks, from its first tile to the target: the first
 // tile, and then two bits a step for its direction (left, right, up, down,
-// four steps a byte).
+// four steps a byte). Its members are in an order that keeps a slot, which a
+// walking unit reads at every step, within one cache line.
 struct Route {
     int32_t first = -1;
     int32_t steps = 0;
@@ -151,8 +152,8 @@ struct Route {
     int32_t target = -1;
     uint32_t generation = 0;     // goes up whenever the slot takes another route
     uint64_t checked_epoch = 0;  // the wall epoch up to which its cells were seen open,
-    int32_t checked_from = 0;    // those after this step's tile
     uint64_t last_use = 0;
+    int32_t checked_from = 0;  // those after this step's tile (of checked_epoch)
     bool live = false;
     // Kept past its last step: it starts on a building's tile, and every
     // unit made there for the same target walks it.
@@ -161,6 +162,7 @@ struct Route {
     // The direction of step i, 0 to 3.
     int32_t move(int32_t i) const { return (moves[static_cast<size_t>(i) >> 2] >> ((i & 3) * 2)) & 3; }
 };
+static_assert(sizeof(Route) <= 64);
 
 // The route along the given cells (neighbours one after another, at least
 // two of them): the cells are not kept.
