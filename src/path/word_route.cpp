@@ -76,6 +76,27 @@ inline int64_t cell_count(uint64_t x) {
     return static_cast<int64_t>((x * 0x0101010101010101ull) >> 56);
 }
 
+// The cells one after another from bit p on, towards higher bits (s > 0)
+// or lower ones, that `good` (word k -> its good cells) has, at most `most`:
+// a word at a time.
+template <class Good>
+int32_t run_from(int32_t p, int32_t s, int32_t most, const Good& good) {
+    int32_t n = 0;
+    while (n < most) {
+        const int32_t b = p & 63;
+        if (s > 0) {
+            const uint64_t bad = ~good(p >> 6) >> b;
+            if (bad != 0) return std::min(most, n + std::countr_zero(bad));
+            n += 64 - b, p += 64 - b;
+        } else {
+            const uint64_t bad = ~good(p >> 6) << (63 - b);
+            if (bad != 0) return std::min(most, n + std::countl_zero(bad));
+            n += b + 1, p -= b + 1;
+        }
+    }
+    return most;
+}
+
 constexpr int32_t max_level = 255;
 constexpr int32_t thin_after = 8;
 
@@ -139,7 +160,6 @@ public:
         at_ = cells_.data();
         *at_ = cell_ = from;
     }
-    void step(int32_t side) { *++at_ = cell_ += delta(side); }
     void run(int32_t side, int32_t n) {
         const int32_t d = delta(side);
         for (int32_t i = 0; i < n; ++i) *++at_ = cell_ += d;
@@ -161,31 +181,48 @@ private:
     int32_t cell_ = 0;
 };
 
-// The same as its steps, four to a byte from the lowest bits.
+// The same as its steps, four to a byte from the lowest bits: gathered 32
+// to a word, which goes out whole.
 class RouteSteps {
 public:
     RouteSteps(int32_t stride, std::vector<uint8_t>& moves, int32_t& steps)
         : stride_(stride), moves_(moves), steps_(steps) {}
     void start(int32_t from, int32_t length) {
-        packed_.assign((static_cast<size_t>(length) + 3) / 4, 0);
-        count_ = 0;
+        packed_.resize((static_cast<size_t>(length) + 31) / 32 * 8);
+        length_ = length;
+        count_ = held_ = 0;
+        bits_ = 0;
+        out_ = 0;
         cell_ = from;
     }
-    void step(int32_t side) {
-        put(side);
-        cell_ += delta(side);
-    }
-    // Up to a byte's first step one at a time, then whole bytes of the one
-    // side, then the rest.
     void run(int32_t side, int32_t n) {
+        // More steps than the length (not so with consistent levels) leave
+        // a route that is not kept.
+        if (n > length_ - count_) {
+            count_ = length_ + 1;
+            return;
+        }
         cell_ += n * delta(side);
-        for (; n > 0 && (count_ & 3) != 0; --n) put(side);
-        const uint8_t four = static_cast<uint8_t>(side * 0x55);
-        for (; n >= 4; n -= 4, count_ += 4) packed_[static_cast<size_t>(count_) >> 2] = four;
-        for (; n > 0; --n) put(side);
+        count_ += n;
+        const uint64_t all = static_cast<uint64_t>(side) * 0x5555555555555555ull;
+        if (n < 32 - held_) {
+            // Most runs fit in the word gathered (n from 0 to 31).
+            bits_ |= (all >> (63 - 2 * n) >> 1) << (2 * held_);
+            held_ += n;
+            return;
+        }
+        while (n > 0) {
+            const int32_t m = std::min(n, 32 - held_);
+            bits_ |= (all >> (64 - 2 * m)) << (2 * held_);
+            held_ += m;
+            n -= m;
+            if (held_ == 32) put(8);
+        }
     }
     bool give(int32_t length, int32_t target) {
         if (count_ != length || cell_ != target) return false;
+        put((held_ + 3) / 4);
+        packed_.resize((static_cast<size_t>(length) + 3) / 4);
         moves_ = std::move(packed_);
         steps_ = count_;
         return true;
@@ -197,15 +234,21 @@ public:
 
 private:
     int32_t delta(int32_t side) const { return step_on_map(side, stride_); }
-    void put(int32_t side) {
-        packed_[static_cast<size_t>(count_) >> 2] |= static_cast<uint8_t>(side << ((count_ & 3) * 2));
-        ++count_;
+    // The first `bytes` bytes of the word gathered, and a new word.
+    void put(int32_t bytes) {
+        uint8_t* const at = packed_.data() + out_;
+        for (int32_t i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(bits_ >> (8 * i));
+        out_ += 8;
+        bits_ = 0;
+        held_ = 0;
     }
     const int32_t stride_;
     std::vector<uint8_t>& moves_;
     int32_t& steps_;
     std::vector<uint8_t> packed_;
-    int32_t count_ = 0, cell_ = 0;
+    uint64_t bits_ = 0;  // the steps since the last word went out, from the lowest bits
+    size_t out_ = 0;     // where the next word goes
+    int32_t length_ = 0, count_ = 0, held_ = 0, cell_ = 0;
 };
 
 // One search. Levels are made over a box of map words and rows (the
@@ -281,12 +324,28 @@ private:
     bool trace(int32_t level, Route& route) const;
     template <class Route>
     bool straight_trace(Route& route) const;
-    // The cells made in word k of row y of even levels: of those a step
-    // away from the unit from a cell of level 0, the cells of level 0.
-    uint64_t level0_word(int32_t y, int32_t k) const {
-        const ptrdiff_t i = row(reach_, y) + k - reach_;
-        return reach_[i] & (odd_ready_ ? ~levels_[i] : ~uint64_t{0});
-    }
+    // The cells made in word k of a row (given by its word of cells made,
+    // r) whose levels have the oddness of `level`. Of the neighbours of a
+    // cell of level l, those one step away from the unit are of level l or
+    // l + 1, those towards it of l - 1 or l, so the oddness tells which; and
+    // of the cells a step away from the unit from a cell of level 0, the even
+    // ones are those of level 0. Taken as a value, so that a route's reading
+    // keeps it at hand.
+    struct Levels {
+        ptrdiff_t odd;  // from a word of the cells made to its word of odd levels
+        bool odd_ready;
+        uint64_t at(const uint64_t* r, int32_t k, int32_t level) const {
+            const uint64_t o = odd_ready ? r[k + odd] : 0;
+            return r[k] & ((level & 1) != 0 ? o : ~o);
+        }
+        bool has(const uint64_t* r, int32_t x, int32_t level) const {
+            const int32_t p = x + 64;
+            return (at(r, p >> 6, level) >> (p & 63) & 1) != 0;
+        }
+    };
+    Levels levels() const { return {levels_ - reach_, odd_ready_}; }
+    int32_t away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l, int32_t most, const int32_t* dx,
+                     const int32_t* dy) const;
     // The search's column and row of a map cell.
     void place(int32_t n, int32_t& x, int32_t& y) const {
         const int32_t fx = n % stride_, fy = n / stride_;
@@ -312,11 +371,16 @@ private:
     // one step nearer the target: a step away from the unit keeps the
     // level, one towards it lowers it. 4 when there is none.
     int32_t nearer(int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy) const {
+        return nearer(row(reach_, y), x, y, l, dx, dy);
+    }
+    // The same in the row whose cells made are r.
+    int32_t nearer(const uint64_t* r, int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy) const {
+        const Levels v = levels();
         int32_t i = 0;
         for (; i < 4; ++i) {
             const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
             const int32_t want = away ? l : l - 1;
-            if (want >= 0 && in_level(x + dx[i], y + dy[i], want)) break;
+            if (want >= 0 && v.has(r + dy[i] * static_cast<ptrdiff_t>(nwb_), x + dx[i], want)) break;
         }
         return i;
     }
@@ -788,22 +852,63 @@ int64_t Search::odd_cells() const {
 // (of level l or l + 1) or towards it (l - 1 or l), is made and of the
 // given level: told by the level's oddness.
 inline bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
-    const int32_t p = x + 64;
-    const ptrdiff_t i = row(reach_, y) + (p >> 6) - reach_;
-    const uint64_t odd = odd_ready_ ? levels_[i] : 0;
-    return ((reach_[i] & ((level & 1) != 0 ? odd : ~odd)) >> (p & 63) & 1) != 0;
+    return levels().has(row(reach_, y), x, level);
+}
+
+// The steps in the map's direction i from (x, y), a cell of level l whose
+// first step on is i and keeps the level, that the route takes one after
+// another, at most `most`. A step that keeps the level stays on the same
+// side of the unit, so the route goes on while the directions before i are
+// not one nearer (the one it came from never is) and the next cell in
+// direction i is of level l.
+int32_t Search::away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l, int32_t most,
+                         const int32_t* dx, const int32_t* dy) const {
+    // The level a step in direction d from row y or column x is one nearer
+    // at: the same away from the unit, one less towards it.
+    const auto want = [&](int32_t d) {
+        return l - (dx[d] != 0 ? (x - ux_) * dx[d] < 0 : (y - uy_) * dy[d] < 0);
+    };
+    const Levels v = levels();
+    const int32_t s = dx[i];
+    if (s == 0) {
+        // Across the search's rows, a row at a time. Before the map's up or
+        // down come its left and right, along the row.
+        const ptrdiff_t next = dy[i] * static_cast<ptrdiff_t>(nwb_);
+        const int32_t w0 = want(0), w1 = want(1);
+        int32_t n = 1;
+        for (const uint64_t* at = r + next; n < most; at += next, ++n) {
+            if (i >= 2 && (v.has(at, x + dx[0], w0) || v.has(at, x + dx[1], w1))) break;
+            if (!v.has(at + next, x, l)) break;
+        }
+        return n;
+    }
+    const int32_t p = x + s + 64;
+    if (i < 2) return run_from(p, s, most, [&](int32_t k) { return v.at(r, k, l); });
+    // Along the search's rows, which are the map's columns: the map's left
+    // and right are the rows beside.
+    const int32_t w0 = want(0), w1 = want(1);
+    const uint64_t* const r0 = r + dy[0] * static_cast<ptrdiff_t>(nwb_);
+    const uint64_t* const r1 = r + dy[1] * static_cast<ptrdiff_t>(nwb_);
+    const auto good = [&](int32_t k) {
+        const uint64_t on =
+            s > 0 ? v.at(r, k, l) >> 1 | v.at(r, k + 1, l) << 63 : v.at(r, k, l) << 1 | v.at(r, k - 1, l) >> 63;
+        return on & ~v.at(r0, k, w0) & ~v.at(r1, k, w1);
+    };
+    return 1 + run_from(p, s, most - 1, good);
 }
 
 // The route from the unit, of level `level`: at each tile the first of
-// left, right, up, down one step nearer the target.
+// left, right, up, down one step nearer the target. Steps that keep the
+// level are taken in runs.
 template <class Route>
 bool Search::trace(int32_t level, Route& route) const {
     const int32_t length = apart_ + 2 * level;
     route.start(from_, length);
     int32_t x = ux_, y = uy_, l = level;
+    const uint64_t* r = row(reach_, y);
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
-    for (int32_t step = 0; step < length; ++step) {
+    for (int32_t step = 0; step < length;) {
         if (l == 0) {
             // The rest is as long as the grid distance (not so with
             // inconsistent levels).
@@ -811,12 +916,17 @@ bool Search::trace(int32_t level, Route& route) const {
             straight_on(x, y, route);
             break;
         }
-        const int32_t i = nearer(x, y, l, dx, dy);
+        const int32_t i = nearer(r, x, y, l, dx, dy);
         if (i == 4) return false;  // not so with consistent levels
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
-        if (!away) --l;
-        x += dx[i], y += dy[i];
-        route.step(i);
+        int32_t n = 1;
+        if (away)
+            n = away_run(i, r, x, y, l, length - step, dx, dy);
+        else
+            --l;
+        x += dx[i] * n, y += dy[i] * n, step += n;
+        r += dy[i] * n * static_cast<ptrdiff_t>(nwb_);
+        route.run(i, n);
     }
     return route.give(length, target_);
 }
@@ -825,7 +935,7 @@ bool Search::trace(int32_t level, Route& route) const {
 // far: every step goes towards the target, the step sideways on the map
 // first when its cell is of level 0 (along the search's rows, or across
 // them when they are the map's columns). Runs of steps along a row are
-// read off its words.
+// read off its words, runs across rows a row at a time.
 template <class Route>
 void Search::straight_on(int32_t x, int32_t y, Route& route) const {
     const int32_t sy = ty_ < y ? -1 : 1;
@@ -833,47 +943,47 @@ void Search::straight_on(int32_t x, int32_t y, Route& route) const {
     // target's.
     const int32_t side_x = across_ ? (mirrored_ ? 3 : 2) : (mirrored_ ? 1 : 0);
     const int32_t side_y = across_ ? (sy > 0 ? 1 : 0) : (sy > 0 ? 3 : 2);
-    const int32_t kt = word_of(tx_);
-    while (x != tx_ || y != ty_) {
-        if (across_) {
-            if (y == ty_) {
-                route.run(side_x, x - tx_);
-                break;
+    const int32_t tx = tx_, ty = ty_;
+    // The cells made in row y, and the step to the next row towards the
+    // target's.
+    const uint64_t* r = row(reach_, y);
+    const ptrdiff_t next = sy * static_cast<ptrdiff_t>(nwb_);
+    const Levels v = levels();
+    if (across_) {
+        while (y != ty) {
+            // Across while the cell across is of level 0; else along the
+            // row up to the first cell whose neighbour across is, then across.
+            int32_t n = 0;
+            while (y != ty && v.has(r + next, x, 0)) y += sy, r += next, ++n;
+            if (n == 0) {
+                const uint64_t* const across = r + next;
+                n = run_from(x + 64, -1, x - tx, [&](int32_t k) { return ~v.at(across, k, 0); });
+                route.run(side_x, n);
+                x -= n;
+                y += sy, r += next, n = 1;
             }
-            // Along the row up to the first cell whose neighbour across is
-            // of level 0, then across.
-            int32_t k = word_of(x);
-            uint64_t w = level0_word(y + sy, k) & (~uint64_t{0} >> (63 - ((x + 64) & 63)));
-            while (w == 0 && k > kt) w = level0_word(y + sy, --k);
-            const int32_t q = w == 0 ? tx_ : std::max(tx_, 64 * k + 63 - std::countl_zero(w) - 64);
-            route.run(side_x, x - q);
-            x = std::min(x, q);
-            y += sy;
-            route.step(side_y);
-            continue;
+            route.run(side_y, n);
         }
+        route.run(side_x, x - tx);
+        return;
+    }
+    for (;;) {
         // Sideways while the cells are of level 0, at most to the target's
         // column.
-        int32_t n = 0;
-        for (int32_t p = x - 1 + 64; n < x - tx_;) {
-            const uint64_t t = ~level0_word(y, p >> 6) << (63 - (p & 63));
-            const int32_t z = t == 0 ? (p & 63) + 1 : std::countl_zero(t);
-            n += z;
-            if (t != 0) break;
-            p -= z;
-        }
-        n = std::min(n, x - tx_);
+        const int32_t n = run_from(x - 1 + 64, -1, x - tx, [&](int32_t k) { return v.at(r, k, 0); });
         route.run(side_x, n);
         x -= n;
-        // Then a step across, or every step left once in the target's
-        // column (or row).
-        if (x == tx_ || y == ty_) {
-            route.run(side_x, x - tx_);
-            route.run(side_y, std::abs(ty_ - y));
-            break;
+        // Then every step left once in the target's column (or row), or
+        // across while the cell beside is not of level 0.
+        if (x == tx || y == ty) {
+            route.run(side_x, x - tx);
+            route.run(side_y, std::abs(ty - y));
+            return;
         }
-        y += sy;
-        route.step(side_y);
+        int32_t m = 0;
+        do y += sy, r += next, ++m;
+        while (y != ty && !v.has(r, x - 1, 0));
+        route.run(side_y, m);
     }
 }
 
