@@ -164,9 +164,9 @@ public:
         const int32_t d = delta(side);
         for (int32_t i = 0; i < n; ++i) *++at_ = cell_ += d;
     }
-    // Kept when it has the length and ends on the target.
-    bool give(int32_t length, int32_t target) {
-        if (at_ != cells_.data() + length || cell_ != target) return false;
+    // Kept when it has the length (the reading ends on the target).
+    bool give(int32_t length) {
+        if (at_ != cells_.data() + length) return false;
         out_ = std::move(cells_);
         return true;
     }
@@ -185,15 +185,13 @@ private:
 // to a word, which goes out whole.
 class RouteSteps {
 public:
-    RouteSteps(int32_t stride, std::vector<uint8_t>& moves, int32_t& steps)
-        : stride_(stride), moves_(moves), steps_(steps) {}
-    void start(int32_t from, int32_t length) {
+    RouteSteps(std::vector<uint8_t>& moves, int32_t& steps) : moves_(moves), steps_(steps) {}
+    void start(int32_t, int32_t length) {
         packed_.resize((static_cast<size_t>(length) + 31) / 32 * 8);
         length_ = length;
         count_ = held_ = 0;
         bits_ = 0;
         out_ = 0;
-        cell_ = from;
     }
     void run(int32_t side, int32_t n) {
         // More steps than the length (not so with consistent levels) leave
@@ -202,7 +200,6 @@ public:
             count_ = length_ + 1;
             return;
         }
-        cell_ += n * delta(side);
         count_ += n;
         const uint64_t all = static_cast<uint64_t>(side) * 0x5555555555555555ull;
         if (n < 32 - held_) {
@@ -219,8 +216,8 @@ public:
             if (held_ == 32) put(8);
         }
     }
-    bool give(int32_t length, int32_t target) {
-        if (count_ != length || cell_ != target) return false;
+    bool give(int32_t length) {
+        if (count_ != length) return false;
         put((held_ + 3) / 4);
         packed_.resize((static_cast<size_t>(length) + 3) / 4);
         moves_ = std::move(packed_);
@@ -233,7 +230,6 @@ public:
     }
 
 private:
-    int32_t delta(int32_t side) const { return step_on_map(side, stride_); }
     // The first `bytes` bytes of the word gathered, and a new word.
     void put(int32_t bytes) {
         uint8_t* const at = packed_.data() + out_;
@@ -242,13 +238,12 @@ private:
         bits_ = 0;
         held_ = 0;
     }
-    const int32_t stride_;
     std::vector<uint8_t>& moves_;
     int32_t& steps_;
     std::vector<uint8_t> packed_;
     uint64_t bits_ = 0;  // the steps since the last word went out, from the lowest bits
     size_t out_ = 0;     // where the next word goes
-    int32_t length_ = 0, count_ = 0, held_ = 0, cell_ = 0;
+    int32_t length_ = 0, count_ = 0, held_ = 0;
 };
 
 // One search. Levels are made over a box of map words and rows (the
@@ -908,14 +903,16 @@ bool Search::trace(int32_t level, Route& route) const {
     const uint64_t* r = row(reach_, y);
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
-    for (int32_t step = 0; step < length;) {
+    for (int32_t step = 0;;) {
         if (l == 0) {
             // The rest is as long as the grid distance (not so with
-            // inconsistent levels).
+            // inconsistent levels), and ends on the target.
             if (step + std::abs(x - tx_) + std::abs(y - ty_) != length) return false;
             straight_on(x, y, route);
-            break;
+            return route.give(length);
         }
+        // The length used up short of level 0 (not so with consistent levels).
+        if (step == length) return false;
         const int32_t i = nearer(r, x, y, l, dx, dy);
         if (i == 4) return false;  // not so with consistent levels
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
@@ -928,14 +925,14 @@ bool Search::trace(int32_t level, Route& route) const {
         r += dy[i] * n * static_cast<ptrdiff_t>(nwb_);
         route.run(i, n);
     }
-    return route.give(length, target_);
 }
 
 // The rest of a route within level 0 from (x, y), the route's tile so
 // far: every step goes towards the target, the step sideways on the map
 // first when its cell is of level 0 (along the search's rows, or across
 // them when they are the map's columns). Runs of steps along a row are
-// read off its words, runs across rows a row at a time.
+// read off its words, runs across rows a row at a time. It ends on the
+// target whatever the levels: the last runs go to its column and row.
 template <class Route>
 void Search::straight_on(int32_t x, int32_t y, Route& route) const {
     const int32_t sy = ty_ < y ? -1 : 1;
@@ -993,7 +990,7 @@ template <class Route>
 bool Search::straight_trace(Route& route) const {
     route.start(from_, apart_);
     straight_on(ux_, uy_, route);
-    return route.give(apart_, target_);
+    return route.give(apart_);
 }
 
 // The layout and the box for the unit (or reference) and the target; false
@@ -1312,7 +1309,7 @@ bool word_route(int32_t stride, const std::vector<uint8_t>& closed, const WordWa
 bool word_route_steps(int32_t stride, const std::vector<uint8_t>& closed, const WordWalls& walls,
                       WordRouteScratch& scratch, int32_t wave_top, int32_t from, int32_t target,
                       std::vector<uint8_t>& moves, int32_t& steps) {
-    RouteSteps route(stride, moves, steps);
+    RouteSteps route(moves, steps);
     const bool found = Search(stride, closed, walls, scratch, wave_top, from, target).run(route);
     scratch.large.reset();
     return found;
