@@ -97,7 +97,39 @@ int32_t run_from(int32_t p, int32_t s, int32_t most, const Good& good) {
     return most;
 }
 
+// The x86-64 the engine is built for by default has no instruction that
+// counts a word's bits; most processors it runs on have one. The levels'
+// sweep is built a second time for them, chosen when the program runs (the
+// same counts either way). Elsewhere the compiler's count is the
+// processor's own.
+#if defined(__x86_64__) && !defined(__POPCNT__) && (defined(__GNUC__) || defined(__clang__))
+#define KW_COUNT_TWICE 1
+#define KW_WITH_POPCOUNT __attribute__((target("popcnt")))
+bool has_popcount() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+}
+#else
+#define KW_COUNT_TWICE 0
+#define KW_WITH_POPCOUNT
+#endif
+
+// With `Builtin` the compiler's count, which is one instruction where the
+// function it ends up in may use one.
+template <bool Builtin>
+[[gnu::always_inline]] inline int64_t cells_of(uint64_t x) {
+    if constexpr (Builtin)
+        return __builtin_popcountll(x);
+    else
+        return cell_count(x);
+}
+
 constexpr int32_t max_level = 255;
+// A span with no words: the first far above any word, the last far below.
+constexpr int32_t no_lo = 1 << 30, no_hi = -(1 << 30);
 constexpr int32_t thin_after = 8;
 
 uint64_t reversed(uint64_t v) {
@@ -301,7 +333,7 @@ private:
     // Row y has no new cells in either level.
     void no_spans(int32_t y) {
         int32_t* const s = &scratch_.spans[static_cast<size_t>(y - by0_ + 1) * 4];
-        s[0] = s[2] = 0, s[1] = s[3] = -1;
+        s[0] = s[2] = no_lo, s[1] = s[3] = no_hi;
     }
     bool start();
     void choose_box();
@@ -311,8 +343,10 @@ private:
     void prefetch_open(int32_t y, int32_t k0, int32_t k1) const;
     int64_t odd_cells() const;
     void first_level();
-    template <bool Count, bool Odd>
-    void level_rows(int32_t top, int32_t bottom);
+    template <bool Count, bool Odd, bool Builtin>
+    [[gnu::always_inline]] inline void level_rows(int32_t top, int32_t bottom);
+    void counted_rows(int32_t top, int32_t bottom, bool odd);
+    KW_WITH_POPCOUNT void counted_rows_popcount(int32_t top, int32_t bottom, bool odd);
     bool sweep(int32_t j);
     bool in_level(int32_t x, int32_t y, int32_t level) const;
     template <class Route>
@@ -572,7 +606,7 @@ void Search::first_level() {
     for (;; y += step, o += open_step, r += reach_step, spans += 4 * step) {
         ++swept;
         r[ka - 1] = r[kb + 1] = 0;
-        spans[0] = spans[2] = 0, spans[1] = spans[3] = -1;
+        spans[0] = spans[2] = no_lo, spans[1] = spans[3] = no_hi;
         uint64_t carry = 0, any = 0;
         // Towards the unit is towards higher bits, up to its word.
         for (int32_t k = ka; k < kb; ++k) {
@@ -615,7 +649,7 @@ void Search::first_level() {
 // level's new cells, the cells made, the row's span and, for odd levels
 // from the third, the bit row of odd levels; Count says whether they are
 // counted.
-template <bool Count, bool Odd>
+template <bool Count, bool Odd, bool Builtin>
 void Search::level_rows(int32_t top, int32_t bottom) {
     // Copied, so that they stay in registers while the rows are written.
     const int32_t ka = ka_, kb = kb_, ku = ku_, uy = uy_, level = level_;
@@ -641,7 +675,7 @@ void Search::level_rows(int32_t top, int32_t bottom) {
     int64_t cells = 0, work = 0;
     const auto span_of = [&](int32_t parity, int32_t y) { return spans + (4 * static_cast<ptrdiff_t>(y) + span_off + 2 * parity); };
     const auto at = [&](auto* plane, int32_t y) { return plane + (static_cast<ptrdiff_t>(y) * nwb + off); };
-    const auto one_row = [&](int32_t y, int32_t from1, int32_t from2) {
+    const auto one_row = [&](int32_t y, int32_t from1, int32_t from2) __attribute__((always_inline)) {
         int32_t* const mine = span_of(odd, y);
         int32_t lo = kb + 1, hi = ka - 1;
         const uint64_t* const p = at(before, y);
@@ -650,18 +684,14 @@ void Search::level_rows(int32_t top, int32_t bottom) {
             const int32_t* const s = span_of(odd ^ 1, y);
             if (s[0] <= s[1]) lo = s[0] - static_cast<int32_t>(p[s[0]] & 1), hi = s[1] + static_cast<int32_t>(p[s[1]] >> 63);
         }
-        const auto take = [&](const int32_t* s) {
-            const bool any = s[0] <= s[1];
-            lo = any && s[0] < lo ? s[0] : lo;
-            hi = any && s[1] > hi ? s[1] : hi;
-        };
+        const auto take = [&](const int32_t* s) { lo = std::min(lo, s[0]), hi = std::max(hi, s[1]); };
         take(span_of(odd ^ 1, y - 1));
         take(span_of(odd ^ 1, y + 1));
         take(span_of(odd, from1));
         take(span_of(odd, from2));
         lo = std::max(lo, ka), hi = std::min(hi, kb);
         if (lo > hi) {
-            mine[0] = 0, mine[1] = -1;
+            mine[0] = no_lo, mine[1] = no_hi;
             return;
         }
         const uint64_t* const a = at(now, from1);
@@ -678,14 +708,14 @@ void Search::level_rows(int32_t top, int32_t bottom) {
             const bool any = fill != 0;
             first = any && k < first ? k : first;
             last = any && k > last ? k : last;
-            if constexpr (Count) cells += cell_count(fill);
+            if constexpr (Count) cells += cells_of<Builtin>(fill);
         };
         // The seeds reach sideways towards the unit's column: up to its word
         // towards higher bits, beyond it towards lower ones. The unit's word
         // is filled from both sides, from below its own cell and from above
         // it: the second fill leaves out what the first made. Past the
         // seeds' words only a carry goes on.
-        const auto fill_row = [&](int32_t lo, int32_t hi, const auto& seed) {
+        const auto fill_row = [&](int32_t lo, int32_t hi, const auto& seed) __attribute__((always_inline)) {
             uint64_t carry = 0;
             int32_t k = lo;
             for (const int32_t end = std::min(hi, ku); k <= end; ++k) {
@@ -744,7 +774,7 @@ void Search::level_rows(int32_t top, int32_t bottom) {
             fill_row(lo, hi, seed_at);
         }
         if (first > last) {
-            mine[0] = 0, mine[1] = -1;
+            mine[0] = no_lo, mine[1] = no_hi;
             return;
         }
         work += last - first + 1;
@@ -757,29 +787,35 @@ void Search::level_rows(int32_t top, int32_t bottom) {
         const int32_t* const s = span_of(odd, from);
         return marks[y] != level && s[0] > s[1];
     };
-    // Above the unit each row takes the cells below the row above; the
-    // guard row above the sweep has none.
-    for (int32_t y = top; y < uy; ++y) {
-        if (!quiet(y, y - 1)) {
-            one_row(y, y - 1, y - 1);
-        } else {
+    // Above the unit each row takes the cells below the row above, top down;
+    // below it each the cells above the row below, bottom up; the unit's row
+    // comes last, with both. The guard rows beyond the sweep have none.
+    const int32_t above = uy - top, beside = above + (bottom - uy);
+    for (int32_t i = 0; i <= beside; ++i) {
+        const int32_t y = i < above ? top + i : i < beside ? bottom - (i - above) : uy;
+        const int32_t from1 = i < above || y == uy ? y - 1 : y + 1, from2 = i < above ? y - 1 : y + 1;
+        if (y != uy && quiet(y, from1)) {
             int32_t* const s = span_of(odd, y);
-            s[0] = 0, s[1] = -1;
+            s[0] = no_lo, s[1] = no_hi;
+        } else {
+            one_row(y, from1, from2);
         }
     }
-    for (int32_t y = bottom; y > uy; --y) {
-        if (!quiet(y, y + 1)) {
-            one_row(y, y + 1, y + 1);
-        } else {
-            int32_t* const s = span_of(odd, y);
-            s[0] = 0, s[1] = -1;
-        }
-    }
-    one_row(uy, uy - 1, uy + 1);
     fresh_cells_ += cells;
     work_ += work + (bottom - top + 1);
     now_n_ = rows;
     fresh_any_ = rows > 0 ? 1 : 0;
+}
+
+// The rows of a level whose cells are counted, with the count the
+// processor has.
+void Search::counted_rows(int32_t top, int32_t bottom, bool odd) {
+    constexpr bool builtin = !KW_COUNT_TWICE;
+    odd ? level_rows<true, true, builtin>(top, bottom) : level_rows<true, false, builtin>(top, bottom);
+}
+
+void Search::counted_rows_popcount(int32_t top, int32_t bottom, bool odd) {
+    odd ? level_rows<true, true, true>(top, bottom) : level_rows<true, false, true>(top, bottom);
 }
 
 // Makes level j; answers whether it has new cells.
@@ -811,17 +847,19 @@ bool Search::sweep(int32_t j) {
         for (int32_t i = 0; i < n; ++i) marks[before_rows[i] - 1] = marks[before_rows[i]] = marks[before_rows[i] + 1] = j;
         const bool count = j > thin_after || (j & 1) == 0;
         const bool odd = (j & 1) != 0 && now_ != levels_;
-        if (count)
-            odd ? level_rows<true, true>(top, bottom) : level_rows<true, false>(top, bottom);
+        if (!count)
+            odd ? level_rows<false, true, false>(top, bottom) : level_rows<false, false, false>(top, bottom);
+        else if (KW_COUNT_TWICE && has_popcount())
+            counted_rows_popcount(top, bottom, odd);
         else
-            odd ? level_rows<false, true>(top, bottom) : level_rows<false, false>(top, bottom);
+            counted_rows(top, bottom, odd);
         // The level before's new cells are cleared for the next level.
         const int32_t parity = (j - 1) & 1;
         const bool clear = before_ != reach_ && before_ != levels_;
         for (int32_t i = 0; i < n; ++i) {
             int32_t* const s = span(parity, before_rows[i]);
             if (clear) zero(before_, before_rows[i], s[0], s[1]);
-            s[0] = 0, s[1] = -1;
+            s[0] = no_lo, s[1] = no_hi;
         }
     }
     before_rows_.swap(now_rows_);
