@@ -853,14 +853,23 @@ bool Search::sweep(int32_t j) {
             counted_rows_popcount(top, bottom, odd);
         else
             counted_rows(top, bottom, odd);
-        // The level before's new cells are cleared for the next level.
+        // The level before's new cells are cleared for the next level: row by
+        // row, or all rows from the first to the last at once (the words
+        // between them are clear already) when that is less to write.
         const int32_t parity = (j - 1) & 1;
         const bool clear = before_ != reach_ && before_ != levels_;
+        int32_t words = 0;
         for (int32_t i = 0; i < n; ++i) {
             int32_t* const s = span(parity, before_rows[i]);
-            if (clear) zero(before_, before_rows[i], s[0], s[1]);
+            words += s[1] - s[0] + 1 + 8;
+        }
+        const bool at_once = clear && n > 0 && static_cast<int64_t>(bottom - top + 1) * nwb_ < 2 * words;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t* const s = span(parity, before_rows[i]);
+            if (clear && !at_once) zero(before_, before_rows[i], s[0], s[1]);
             s[0] = no_lo, s[1] = no_hi;
         }
+        if (at_once) zero_rows(before_, top, bottom, bk0_ - 1, bk1_ + 1);
     }
     before_rows_.swap(now_rows_);
     before_n_ = now_n_;
