@@ -668,9 +668,6 @@ void Search::level_rows(int32_t top, int32_t bottom) {
     const int32_t* const marks = scratch_.marks.data() + (1 - by0_);
     int32_t* const out = now_rows_.data();
     const int32_t odd = level & 1;
-    // Level 1's level before is the cells made, which its fill changes as
-    // it goes: its seeds are read before the row is filled.
-    const bool seeds_first = before == reach;
     int32_t rows = 0;
     int64_t cells = 0, work = 0;
     const auto span_of = [&](int32_t parity, int32_t y) { return spans + (4 * static_cast<ptrdiff_t>(y) + span_off + 2 * parity); };
@@ -757,10 +754,12 @@ void Search::level_rows(int32_t top, int32_t bottom) {
             // Away from the level before's new cells a row's seeds are the
             // cells beside this level's new cells of the row before it.
             fill_row(lo, hi, [&](int32_t k) { return a[k]; });
-        } else if (seeds_first) {
-            // Seeds on walls or on cells made already reach nothing: only the
-            // words from the first to the last with other seeds are filled
-            // from.
+        } else {
+            // The seeds are read before the row is filled (at level 1 the
+            // level before is the cells made, which the fill changes as it
+            // goes). Seeds on walls or on cells made already reach nothing:
+            // only the words from the first to the last with other seeds are
+            // filled from.
             int32_t useful_lo = hi + 1, useful_hi = lo - 1;
             for (int32_t k = lo; k <= hi; ++k) {
                 const uint64_t seed = seed_at(k);
@@ -770,8 +769,6 @@ void Search::level_rows(int32_t top, int32_t bottom) {
                 useful_hi = useful ? k : useful_hi;
             }
             fill_row(useful_lo, useful_hi, [&](int32_t k) { return seeds[k]; });
-        } else {
-            fill_row(lo, hi, seed_at);
         }
         if (first > last) {
             mine[0] = no_lo, mine[1] = no_hi;
