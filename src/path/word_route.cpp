@@ -402,10 +402,10 @@ private:
     int32_t nearer(int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy) const {
         return nearer(row(reach_, y), x, y, l, dx, dy);
     }
-    // The same in the row whose cells made are r.
-    int32_t nearer(const uint64_t* r, int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy) const {
+    // The same in the row whose cells made are r, from direction i on.
+    int32_t nearer(const uint64_t* r, int32_t x, int32_t y, int32_t l, const int32_t* dx, const int32_t* dy,
+                   int32_t i = 0) const {
         const Levels v = levels();
-        int32_t i = 0;
         for (; i < 4; ++i) {
             const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
             const int32_t want = away ? l : l - 1;
@@ -900,8 +900,8 @@ inline bool Search::in_level(int32_t x, int32_t y, int32_t level) const {
 // side of the unit, so the route goes on while the directions before i are
 // not one nearer (the one it came from never is) and the next cell in
 // direction i is of level l.
-int32_t Search::away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l, int32_t most,
-                         const int32_t* dx, const int32_t* dy) const {
+inline int32_t Search::away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l, int32_t most,
+                                const int32_t* dx, const int32_t* dy) const {
     // The level a step in direction d from row y or column x is one nearer
     // at: the same away from the unit, one less towards it.
     const auto want = [&](int32_t d) {
@@ -947,6 +947,9 @@ bool Search::trace(int32_t level, Route& route) const {
     const uint64_t* r = row(reach_, y);
     int32_t dx[4], dy[4];
     map_steps(dx, dy);
+    // After a run to the map's left or right, neither is nearer: one is
+    // the way the run came, the other the way it would have gone on.
+    int32_t first = 0;
     for (int32_t step = 0;;) {
         if (l == 0) {
             // The rest is as long as the grid distance (not so with
@@ -957,7 +960,7 @@ bool Search::trace(int32_t level, Route& route) const {
         }
         // The length used up short of level 0 (not so with consistent levels).
         if (step == length) return false;
-        const int32_t i = nearer(r, x, y, l, dx, dy);
+        const int32_t i = nearer(r, x, y, l, dx, dy, first);
         if (i == 4) return false;  // not so with consistent levels
         const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
         int32_t n = 1;
@@ -965,6 +968,7 @@ bool Search::trace(int32_t level, Route& route) const {
             n = away_run(i, r, x, y, l, length - step, dx, dy);
         else
             --l;
+        first = away && i < 2 ? 2 : 0;
         x += dx[i] * n, y += dy[i] * n, step += n;
         r += dy[i] * n * static_cast<ptrdiff_t>(nwb_);
         route.run(i, n);
