@@ -226,10 +226,10 @@ public:
         out_ = 0;
     }
     void run(int32_t side, int32_t n) {
-        // More steps than the length (not so with consistent levels) leave
-        // a route that is not kept.
-        if (n > length_ - count_) {
-            count_ = length_ + 1;
+        // A run back or past the length (not so with consistent levels)
+        // leaves a route that is not kept, and takes no steps after it.
+        if (static_cast<uint32_t>(n) > static_cast<uint32_t>(length_ - count_)) {
+            length_ = count_ = -1;
             return;
         }
         count_ += n;
