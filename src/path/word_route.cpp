@@ -373,8 +373,8 @@ private:
         }
     };
     Levels levels() const { return {levels_ - reach_, odd_ready_}; }
-    int32_t away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l, int32_t most, const int32_t* dx,
-                     const int32_t* dy) const;
+    [[gnu::always_inline]] inline int32_t away_run(int32_t i, const uint64_t* r, int32_t x, int32_t y, int32_t l,
+                                                   int32_t most, const int32_t* dx, const int32_t* dy) const;
     // The search's column and row of a map cell.
     void place(int32_t n, int32_t& x, int32_t& y) const {
         const int32_t fx = n % stride_, fy = n / stride_;
@@ -396,6 +396,11 @@ private:
         const int32_t sy[4] = {across_ ? -1 : 0, across_ ? 1 : 0, across_ ? 0 : -1, across_ ? 0 : 1};
         for (int32_t i = 0; i < 4; ++i) dx[i] = sx[i], dy[i] = sy[i];
     }
+    // Whether the map's step i from (x, y) goes away from the unit (or from
+    // its row or column): of dx and dy one is 0.
+    bool away(int32_t x, int32_t y, int32_t i, const int32_t* dx, const int32_t* dy) const {
+        return (x - ux_) * dx[i] + (y - uy_) * dy[i] >= 0;
+    }
     // The first of the map's left, right, up, down from (x, y) of level l
     // one step nearer the target: a step away from the unit keeps the
     // level, one towards it lowers it. 4 when there is none.
@@ -407,8 +412,7 @@ private:
                    int32_t i = 0) const {
         const Levels v = levels();
         for (; i < 4; ++i) {
-            const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
-            const int32_t want = away ? l : l - 1;
+            const int32_t want = away(x, y, i, dx, dy) ? l : l - 1;
             if (want >= 0 && v.has(r + dy[i] * static_cast<ptrdiff_t>(nwb_), x + dx[i], want)) break;
         }
         return i;
@@ -905,7 +909,7 @@ inline int32_t Search::away_run(int32_t i, const uint64_t* r, int32_t x, int32_t
     // The level a step in direction d from row y or column x is one nearer
     // at: the same away from the unit, one less towards it.
     const auto want = [&](int32_t d) {
-        return l - (dx[d] != 0 ? (x - ux_) * dx[d] < 0 : (y - uy_) * dy[d] < 0);
+        return l - !away(x, y, d, dx, dy);
     };
     const Levels v = levels();
     const int32_t s = dx[i];
@@ -962,13 +966,13 @@ bool Search::trace(int32_t level, Route& route) const {
         if (step == length) return false;
         const int32_t i = nearer(r, x, y, l, dx, dy, first);
         if (i == 4) return false;  // not so with consistent levels
-        const bool away = dx[i] != 0 ? (x - ux_) * dx[i] >= 0 : (y - uy_) * dy[i] >= 0;
+        const bool keeps = away(x, y, i, dx, dy);
         int32_t n = 1;
-        if (away)
+        if (keeps)
             n = away_run(i, r, x, y, l, length - step, dx, dy);
         else
             --l;
-        first = away && i < 2 ? 2 : 0;
+        first = keeps && i < 2 ? 2 : 0;
         x += dx[i] * n, y += dy[i] * n, step += n;
         r += dy[i] * n * static_cast<ptrdiff_t>(nwb_);
         route.run(i, n);
@@ -1210,8 +1214,7 @@ bool Search::read_route(int32_t i, int32_t x, int32_t y, int32_t level, int32_t 
         } else {
             k = nearer(x, y, l, dx, dy);
             if (k == 4) return false;
-            const bool away = dx[k] != 0 ? (x - ux_) * dx[k] >= 0 : (y - uy_) * dy[k] >= 0;
-            if (!away) --l;
+            if (!away(x, y, k, dx, dy)) --l;
         }
         x += dx[k], y += dy[k];
         out[count++] = static_cast<uint8_t>(k);
