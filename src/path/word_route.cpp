@@ -131,6 +131,12 @@ constexpr int32_t max_level = 255;
 // A span with no words: the first far above any word, the last far below.
 constexpr int32_t no_lo = 1 << 30, no_hi = -(1 << 30);
 constexpr int32_t thin_after = 8;
+// The first level at which a search's levels so far are judged: the first
+// ones past level 0 fill the shadows behind obstacles, a few levels each,
+// and a search judged as early as thin_after gives up journeys it answers in
+// about a quarter of the cell-by-cell search's time; a corridor's levels
+// are as thin at this level as at the eighth.
+constexpr int32_t thin_from = 12;
 
 uint64_t reversed(uint64_t v) {
     v = __builtin_bswap64(v);
@@ -1096,7 +1102,7 @@ bool Search::run(Route& route) {
         // the end of a long wall, go faster cell by cell.
         fresh_rows_ += j > 0 ? static_cast<int64_t>(before_n_) : 0;
         if (j == thin_after) fresh_cells_ += odd_cells();
-        if (j >= thin_after && fresh_cells_ < 4 * fresh_rows_) return false;
+        if (j >= thin_from && fresh_cells_ < 4 * fresh_rows_) return false;
     }
     // A level further would pass the wave's reach.
     if (apart_ + 2 * (top_level_ + 1) > wave_top_) {
