@@ -680,33 +680,35 @@ void Search::level_rows(int32_t top, int32_t bottom) {
     const int32_t odd = level & 1;
     int32_t rows = 0;
     int64_t cells = 0, work = 0;
-    const auto span_of = [&](int32_t parity, int32_t y) { return spans + (4 * static_cast<ptrdiff_t>(y) + span_off + 2 * parity); };
-    const auto at = [&](auto* plane, int32_t y) { return plane + (static_cast<ptrdiff_t>(y) * nwb + off); };
+    // Row y's spans of this level's new cells and of the level before's.
+    const ptrdiff_t now_spans = span_off + 2 * odd, before_spans = span_off + 2 * (odd ^ 1);
+    const auto span_of = [&](ptrdiff_t which, int32_t y) { return spans + (4 * static_cast<ptrdiff_t>(y) + which); };
     const auto one_row = [&](int32_t y, int32_t from1, int32_t from2) __attribute__((always_inline)) {
-        int32_t* const mine = span_of(odd, y);
+        int32_t* const mine = span_of(now_spans, y);
         int32_t lo = kb + 1, hi = ka - 1;
-        const uint64_t* const p = at(before, y);
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * nwb + off;
+        const uint64_t* const p = before + at;
         {
             // The row's own new cells reach a word further only from its ends.
-            const int32_t* const s = span_of(odd ^ 1, y);
+            const int32_t* const s = mine + (before_spans - now_spans);
             if (s[0] <= s[1]) lo = s[0] - static_cast<int32_t>(p[s[0]] & 1), hi = s[1] + static_cast<int32_t>(p[s[1]] >> 63);
         }
         const auto take = [&](const int32_t* s) { lo = std::min(lo, s[0]), hi = std::max(hi, s[1]); };
-        take(span_of(odd ^ 1, y - 1));
-        take(span_of(odd ^ 1, y + 1));
-        take(span_of(odd, from1));
-        take(span_of(odd, from2));
+        take(span_of(before_spans, y - 1));
+        take(span_of(before_spans, y + 1));
+        take(span_of(now_spans, from1));
+        take(span_of(now_spans, from2));
         lo = std::max(lo, ka), hi = std::min(hi, kb);
         if (lo > hi) {
             mine[0] = no_lo, mine[1] = no_hi;
             return;
         }
-        const uint64_t* const a = at(now, from1);
-        const uint64_t* const b = at(now, from2);
+        uint64_t* const f = now + at;
+        const uint64_t* const a = f + (from1 < y ? -nwb : nwb);
+        const uint64_t* const b = f + (from2 < y ? -nwb : nwb);
         const uint64_t* const o = open + static_cast<ptrdiff_t>(y) * open_words;
-        uint64_t* const r = at(reach, y);
-        uint64_t* const f = at(now, y);
-        uint64_t* const odd_row = at(odd_rows, y);
+        uint64_t* const r = reach + at;
+        uint64_t* const odd_row = odd_rows + at;
         int32_t first = kb + 2, last = ka - 2;
         const auto put = [&](int32_t k, uint64_t fill) {
             f[k] |= fill;
@@ -791,22 +793,27 @@ void Search::level_rows(int32_t top, int32_t bottom) {
     // A row beside none of the level before's new cells and below (above)
     // no new cells of this level has nothing to make.
     const auto quiet = [&](int32_t y, int32_t from) {
-        const int32_t* const s = span_of(odd, from);
+        const int32_t* const s = span_of(now_spans, from);
         return marks[y] != level && s[0] > s[1];
     };
     // Above the unit each row takes the cells below the row above, top down;
     // below it each the cells above the row below, bottom up; the unit's row
     // comes last, with both. The guard rows beyond the sweep have none.
-    const int32_t above = uy - top, beside = above + (bottom - uy);
-    for (int32_t i = 0; i <= beside; ++i) {
-        const int32_t y = i < above ? top + i : i < beside ? bottom - (i - above) : uy;
-        const int32_t from1 = i < above || y == uy ? y - 1 : y + 1, from2 = i < above ? y - 1 : y + 1;
-        if (y != uy && quiet(y, from1)) {
-            int32_t* const s = span_of(odd, y);
+    int32_t y = top < uy ? top : bottom, step = top < uy ? 1 : -1;
+    for (;;) {
+        const bool unit_row = y == uy;
+        const int32_t from1 = unit_row ? uy - 1 : y - step, from2 = unit_row ? uy + 1 : y - step;
+        if (!unit_row && quiet(y, from1)) {
+            int32_t* const s = span_of(now_spans, y);
             s[0] = no_lo, s[1] = no_hi;
         } else {
             one_row(y, from1, from2);
         }
+        if (unit_row) break;
+        y += step;
+        // From the row above the unit's to the bottom one, then up to the
+        // unit's own.
+        if (y == uy && step > 0 && bottom > uy) y = bottom, step = -1;
     }
     fresh_cells_ += cells;
     work_ += work + (bottom - top + 1);
