@@ -115,6 +115,7 @@ bool has_popcount() {
 #else
 #define KW_COUNT_TWICE 0
 #define KW_WITH_POPCOUNT
+constexpr bool has_popcount() { return false; }
 #endif
 
 // With `Builtin` the compiler's count, which is one instruction where the
