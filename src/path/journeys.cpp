@@ -3,7 +3,6 @@
 // are the wave's own answers).
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -174,25 +173,7 @@ Route pack_route(int32_t stride, const std::vector<int32_t>& cells) {
 }
 
 Route pack_steps(int32_t first, const uint8_t* steps, size_t n) {
-    Route r;
-    if (n == 0) return r;
-    r.first = first;
-    r.steps = static_cast<int32_t>(n);
-    r.moves.assign((n + 3) / 4, 0);
-    // Eight steps at a time: the pairs of a word's bytes into nibbles, the
-    // pairs of nibbles into bytes, two bytes into one; then the last few.
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, steps + i, 8);
-        v = (v | v >> 6) & 0x000F000F000F000Full;
-        v = (v | v >> 12) & 0x000000FF000000FFull;
-        v = (v | v >> 24) & 0xFFFFull;
-        r.moves[i / 4] = static_cast<uint8_t>(v);
-        r.moves[i / 4 + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    for (; i < n; ++i) r.moves[i >> 2] |= static_cast<uint8_t>(steps[i] << ((i & 3) * 2));
-    return r;
+    return packed(first, n, [&](size_t i) { return static_cast<int32_t>(steps[i]); });
 }
 
 void RegionLabels::make(const std::vector<uint8_t>& walls, int32_t stride) {

@@ -532,9 +532,7 @@ void Search::choose_box() {
     from_unit_ = ~uint64_t{0} << (pu & 63);
 }
 
-void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) {
-    if (k0 <= k1) std::memset(row(rows, y) + k0, 0, sizeof(uint64_t) * static_cast<size_t>(k1 - k0 + 1));
-}
+void Search::zero(uint64_t* rows, int32_t y, int32_t k0, int32_t k1) { zero_rows(rows, y, y, k0, k1); }
 
 // Words k0..k1 of rows y0..y1 and the words between them: the box's rows
 // lie one after the other, so one call clears them all. The words between
